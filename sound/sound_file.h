@@ -1,0 +1,30 @@
+// Reading a sound file into mono float samples, keeping the format the file states.
+#pragma once
+
+#include "audio_platform.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sound {
+
+/// Longest sound accepted, in frames: ten minutes at 192 kHz. Longer files are refused
+/// rather than allowed to exhaust memory.
+inline constexpr long long kMaxSoundFrames = 10LL * 60 * 192000;
+
+/// A decoded sound: the file's own format and its samples, downmixed to one channel.
+struct SoundData
+{
+    WAVEFORMATEX format;
+    std::vector<float> mono;
+};
+
+/// Reads the file at path. Failures name the file and the problem.
+Result<SoundData> ReadSoundFile(const std::string &path);
+
+/// Reads a sound file held in memory; name is used in failure reasons.
+Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name);
+
+} // namespace sound

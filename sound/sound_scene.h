@@ -1,0 +1,93 @@
+// The window's sound scene: its audio objects, how they are built, played, moved and released.
+#pragma once
+
+#include "audio_platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sound {
+
+/// The audio state of the main window. A handle is present when it refers to an object.
+struct SoundScene
+{
+    std::shared_ptr<DirectX8> audioRoot;
+    std::shared_ptr<DirectSound8> soundDevice;
+    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
+    std::shared_ptr<DirectSound3DBuffer8> source3D;
+    std::shared_ptr<DirectSound3DListener8> listener3D;
+    std::int32_t listenerX = 0;
+    std::int32_t listenerZ = 0;
+};
+
+/// A point on the horizontal plane: +X to the listener's right, +Z ahead.
+struct PlanePosition
+{
+    float x = 0;
+    float z = 0;
+};
+
+/// The radian angle of a whole-degree angle, formed as the scene and the view both need it.
+double AngleRadians(std::int16_t angleDegrees);
+
+/// Where the source stands for an angle in whole degrees (0 = right, 90 = ahead) and a
+/// distance in whole metres.
+PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanceMetres);
+
+/// Which quality option buttons are selected.
+struct QualityOptions
+{
+    bool low = false;
+    bool medium = false;
+    bool high = false;
+};
+
+/// The 3D algorithm name for the selected option ("" when none is selected).
+std::string AlgorithmName(const QualityOptions &options);
+
+/// What setup needs from the window, read at the moment setup needs it.
+class SetupHost
+{
+public:
+    virtual ~SetupHost() = default;
+    virtual std::uintptr_t WindowHandle() const = 0;
+    /// The folder that holds the program, without a trailing separator.
+    virtual std::string ProgramFolder() const = 0;
+    virtual QualityOptions Quality() const = 0;
+    virtual std::int16_t Angle() const = 0;
+    virtual std::int16_t Distance() const = 0;
+    virtual std::int16_t Volume() const = 0;
+    /// Shows a modal warning and returns once it is dismissed.
+    virtual void ShowWarning(const std::string &prompt, const std::string &title) = 0;
+};
+
+/// Makes the root object when the scene has none; the window's maker opens the default
+/// output, a test's maker a loopback device.
+using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
+
+/// The prompt and title shown when the sound file has more than one channel.
+inline constexpr const char *kMonoWarning
+        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
+          "file";
+inline constexpr const char *kMonoWarningTitle = "error";
+
+/// Builds (or rebuilds) the scene from blip.wav in the program folder.
+Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot);
+
+/// Playback: each does nothing while the scene has no source buffer.
+Status BeginPlay(SoundScene &scene);
+Status StopPlay(SoundScene &scene);
+/// Stops the sound and releases the source buffer, the device and the root, in that order.
+Status Shutdown(SoundScene &scene);
+
+/// Live controls: each does nothing while the handle it needs is empty.
+Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);
+Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                         std::int16_t tenthsZ);
+Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
+Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
+Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
+
+} // namespace sound

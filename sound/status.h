@@ -1,0 +1,74 @@
+// Success or failure of one audio call, and the value it produced.
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace sound {
+
+/// What went wrong: the call that failed and why, in words a user can read.
+struct Error
+{
+    std::string call;
+    std::string reason;
+
+    std::string Describe() const { return call + " failed: " + reason; }
+};
+
+/// The outcome of a call that produces nothing but success or failure.
+class [[nodiscard]] Status
+{
+public:
+    Status() = default;
+    Status(Error error) : error_(std::move(error)) { }
+
+    static Status Ok() { return {}; }
+
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error &error() const
+    {
+        assert(error_);
+        return *error_;
+    }
+
+private:
+    std::optional<Error> error_;
+};
+
+/// The outcome of a call that produces a value on success.
+template<typename T> class [[nodiscard]] Result
+{
+public:
+    Result(T value) : state_(std::move(value)) { }
+    Result(Error error) : state_(std::move(error)) { }
+
+    bool ok() const { return std::holds_alternative<T>(state_); }
+    explicit operator bool() const { return ok(); }
+
+    T &value()
+    {
+        assert(ok());
+        return std::get<T>(state_);
+    }
+    const T &value() const
+    {
+        assert(ok());
+        return std::get<T>(state_);
+    }
+    const Error &error() const
+    {
+        assert(!ok());
+        return std::get<Error>(state_);
+    }
+    /// The failure alone, to pass up from a function that returns Status.
+    Status status() const { return ok() ? Status::Ok() : Status(error()); }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+} // namespace sound

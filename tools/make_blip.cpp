@@ -1,0 +1,53 @@
+// Writes the program's sound: a short mono 16-bit blip whose loop joins without a click.
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.wav\n", argv[0]);
+        return 2;
+    }
+
+    constexpr int kRate = 44100;
+    constexpr double kSeconds = 0.35;
+    constexpr double kPitch = 660.0; // E5: clear, and easy to place by ear
+    constexpr double kAttack = 0.004;
+    constexpr double kDecay = 0.07; // time constant of the ring-out
+    const int frames = static_cast<int>(kRate * kSeconds);
+
+    // A bell-like tone: the fundamental with a little of the octave and the twelfth, a quick
+    // attack, an exponential ring-out, and a short silent tail so every loop starts from zero.
+    std::vector<short> samples(frames);
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double attack = std::min(1.0, t / kAttack);
+        const double ring = std::exp(-t / kDecay);
+        const double tail = std::min(1.0, (kSeconds - t) / 0.05);
+        const double w = 2 * std::numbers::pi * kPitch * t;
+        const double tone = std::sin(w) + 0.3 * std::sin(2 * w) + 0.12 * std::sin(3 * w);
+        samples[i]
+                = static_cast<short>(std::lround(0.6 / 1.42 * 32767 * attack * ring * tail * tone));
+    }
+
+    SF_INFO info {};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(argv[1], SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "make_blip: cannot create %s: %s\n", argv[1], sf_strerror(nullptr));
+        return 1;
+    }
+    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
+    const int closed = sf_close(file);
+    if (written != frames || closed != 0) {
+        std::fprintf(stderr, "make_blip: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

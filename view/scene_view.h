@@ -1,0 +1,43 @@
+// The plan view of the scene: the listener arrow at the centre and the source disc around it.
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QPointF>
+
+#include <cstdint>
+
+namespace view {
+
+class PictureBox;
+
+/// What the view needs from its window: the placement controls, read when the disc is drawn,
+/// and a way to let waiting events run.
+class SceneViewHost
+{
+public:
+    virtual ~SceneViewHost() = default;
+    virtual std::int16_t Angle() const = 0;
+    virtual std::int16_t Distance() const = 0;
+    virtual void RunPendingEvents() = 0;
+};
+
+/// The centre of the drawing area, where the listener stands.
+inline constexpr int kSceneCentre = 125;
+
+/// An arm point of the listener arrow: 15 pixels from the centre at the given angle.
+QPoint ArrowArmPoint(float radians);
+
+/// The source disc's centre for an angle in whole degrees and a distance in whole metres.
+QPointF DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres);
+
+/// Draws three lines, shaft then both arms, then lets waiting events run. False if a drawing
+/// call failed.
+bool DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y, std::int32_t End_X,
+               std::int32_t End_Y, std::int32_t Arm1_X, std::int32_t Arm1_Y, std::int32_t Arm2_X,
+               std::int32_t Arm2_Y, const QColor &Color, SceneViewHost &host);
+
+/// Redraws the whole plan. False if a drawing call failed.
+bool Update_Display(PictureBox &picDisplay, SceneViewHost &host);
+
+} // namespace view
