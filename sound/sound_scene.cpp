@@ -1,1 +1,205 @@
-// placeholder
+// Building, playing, moving and releasing the window's sound scene.
+#include "sound_scene.h"
+
+#include <cmath>
+
+namespace sound {
+
+namespace {
+
+// Orientation of the listener: facing +Z with +Y up.
+constexpr float kFront[3] = { 0, 0, 1 };
+constexpr float kTop[3] = { 0, 1, 0 };
+
+// The source's cone: full level only straight down its axis, -5 dB outside 70 degrees.
+constexpr std::int32_t kConeInside = 0;
+constexpr std::int32_t kConeOutside = 70;
+constexpr std::int32_t kConeOutsideVolume = -500;
+
+} // namespace
+
+double AngleRadians(std::int16_t angleDegrees)
+{
+    // Degrees and the factor are single precision; their product is kept in double.
+    constexpr float kDegreesToRadians = 0.017453292f;
+    return static_cast<double>(static_cast<float>(angleDegrees))
+            * static_cast<double>(kDegreesToRadians);
+}
+
+PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanceMetres)
+{
+    const double radians = AngleRadians(angleDegrees);
+    return { static_cast<float>(distanceMetres * std::cos(radians)),
+             static_cast<float>(distanceMetres * std::sin(radians)) };
+}
+
+std::string AlgorithmName(const QualityOptions &options)
+{
+    // Three separate tests, as the option group allows exactly one: the last selected wins.
+    std::string name;
+    if (options.low)
+        name = DS3DALG_NO_VIRTUALIZATION;
+    if (options.medium)
+        name = DS3DALG_HRTF_LIGHT;
+    if (options.high)
+        name = DS3DALG_HRTF_FULL;
+    return name;
+}
+
+Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot)
+{
+    DSBUFFERDESC sourceDesc;
+    DSBUFFERDESC primaryDesc;
+
+    if (!scene.audioRoot) {
+        scene.audioRoot = makeRoot();
+        if (!scene.audioRoot)
+            return Error { "DirectX8", "the audio root object could not be created" };
+    }
+
+    auto created = scene.audioRoot->DirectSoundCreate("");
+    if (!created)
+        return created.status();
+    scene.soundDevice = created.value();
+    // Calls go through our own reference: the scene's can be emptied while the warning is up.
+    const std::shared_ptr<DirectSound8> device = scene.soundDevice;
+
+    if (auto status = device->SetCooperativeLevel(host.WindowHandle(), DSSCL_PRIORITY); !status)
+        return status;
+
+    if (scene.sourceBuffer) {
+        if (auto status = scene.sourceBuffer->Stop(); !status)
+            return status;
+    }
+    scene.sourceBuffer.reset();
+
+    // The first load tells the file's format; the second makes the buffer that is kept.
+    sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
+    const std::string path = host.ProgramFolder() + "/blip.wav";
+    auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    if (!firstLoad)
+        return firstLoad.status();
+    scene.sourceBuffer = firstLoad.value();
+
+    if (sourceDesc.format.channels > 1) {
+        host.ShowWarning(kMonoWarning, kMonoWarningTitle);
+        // The warning runs the event loop; if the window shut the scene down meanwhile,
+        // there is nothing left to build.
+        if (scene.soundDevice != device)
+            return Status::Ok();
+    }
+
+    sourceDesc.algorithm3D = AlgorithmName(host.Quality());
+    auto secondLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    if (!secondLoad)
+        return secondLoad.status();
+    scene.sourceBuffer = secondLoad.value();
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> buffer = scene.sourceBuffer;
+
+    auto source3D = buffer->GetDirectSound3DBuffer();
+    if (!source3D)
+        return source3D.status();
+    scene.source3D = source3D.value();
+
+    primaryDesc.flags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    auto primary = device->CreatePrimarySoundBuffer(primaryDesc);
+    if (!primary)
+        return primary.status();
+    auto listener = primary.value()->GetDirectSound3DListener();
+    if (!listener)
+        return listener.status();
+    scene.listener3D = listener.value();
+
+    if (auto status = listener.value()->SetOrientation(kFront[0], kFront[1], kFront[2], kTop[0],
+                                                       kTop[1], kTop[2], DS3D_IMMEDIATE);
+        !status)
+        return status;
+
+    DirectSound3DBuffer8 &source = *source3D.value();
+    if (auto status = source.SetConeAngles(kConeInside, kConeOutside, DS3D_IMMEDIATE); !status)
+        return status;
+    if (auto status = source.SetConeOutsideVolume(kConeOutsideVolume, DS3D_IMMEDIATE); !status)
+        return status;
+
+    const PlanePosition place = PlaceSource(host.Angle(), host.Distance());
+    if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+        return status;
+
+    return buffer->SetVolume(host.Volume());
+}
+
+Status BeginPlay(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return Status::Ok();
+    return scene.sourceBuffer->Play(DSBPLAY_LOOPING);
+}
+
+Status StopPlay(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return Status::Ok();
+    if (auto status = scene.sourceBuffer->Stop(); !status)
+        return status;
+    return scene.sourceBuffer->SetCurrentPosition(0);
+}
+
+Status Shutdown(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return Status::Ok();
+    if (auto status = scene.sourceBuffer->Stop(); !status)
+        return status;
+    // The 3D buffer and the listener keep what they use alive until the scene itself goes.
+    scene.sourceBuffer.reset();
+    scene.soundDevice.reset();
+    scene.audioRoot.reset();
+    return Status::Ok();
+}
+
+Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
+{
+    if (!scene.source3D)
+        return Status::Ok();
+    const PlanePosition place = PlaceSource(angleDegrees, distanceMetres);
+    if (auto status = scene.source3D->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+        return status;
+
+    // Aim the cone from the source at the listener.
+    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
+    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
+    return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+}
+
+Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                         std::int16_t tenthsZ)
+{
+    if (!scene.source3D)
+        return Status::Ok();
+    return scene.source3D->SetVelocity(static_cast<float>(tenthsX / 10.0),
+                                       static_cast<float>(tenthsY / 10.0),
+                                       static_cast<float>(tenthsZ / 10.0), DS3D_IMMEDIATE);
+}
+
+Status SetDopplerFactor(SoundScene &scene, std::int16_t factor)
+{
+    if (!scene.listener3D)
+        return Status::Ok();
+    return scene.listener3D->SetDopplerFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+}
+
+Status SetRolloffFactor(SoundScene &scene, std::int16_t factor)
+{
+    if (!scene.listener3D)
+        return Status::Ok();
+    return scene.listener3D->SetRolloffFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+}
+
+Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
+{
+    if (!scene.sourceBuffer)
+        return Status::Ok();
+    return scene.sourceBuffer->SetVolume(hundredthsOfDb);
+}
+
+} // namespace sound
