@@ -1,0 +1,399 @@
+// The sound scene on a real OpenAL Soft loopback device: setup, playback, shutdown, live controls.
+#include "audio_probe.h"
+#include "sound_scene.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <functional>
+
+using namespace sound;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+/// The window's side of setup, with the controls at their start settings.
+class Host : public SetupHost
+{
+public:
+    std::string folder;
+    QualityOptions quality { false, true, false };
+    std::int16_t angle = 0;
+    std::int16_t distance = 3;
+    std::int16_t volume = 0;
+    std::vector<std::pair<std::string, std::string>> warnings;
+    std::function<void()> duringWarning;
+
+    std::uintptr_t WindowHandle() const override { return 1; }
+    std::string ProgramFolder() const override { return folder; }
+    QualityOptions Quality() const override { return quality; }
+    std::int16_t Angle() const override { return angle; }
+    std::int16_t Distance() const override { return distance; }
+    std::int16_t Volume() const override { return volume; }
+    void ShowWarning(const std::string &prompt, const std::string &title) override
+    {
+        warnings.emplace_back(prompt, title);
+        if (duringWarning)
+            duringWarning();
+    }
+};
+
+RootMaker Loopback()
+{
+    return [] { return DirectX8::CreateLoopback(kRate); };
+}
+
+std::string Describe(const Status &status)
+{
+    return status ? "ok" : status.error().Describe();
+}
+
+} // namespace
+
+class TestSoundScene : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    Host host_;
+
+    /// A folder holding blip.wav: a looping 1 kHz tone with the given channel count.
+    std::string FolderWithTone(const QString &name, int channels)
+    {
+        const QString folder = dir_.filePath(name);
+        QDir().mkpath(folder);
+        const std::string path = (folder + "/blip.wav").toStdString();
+        if (!probe::WriteTone(path, channels, kRate, 1000, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
+            qFatal("cannot write %s", path.c_str());
+        return folder.toStdString();
+    }
+
+    void Initialise(SoundScene &scene)
+    {
+        const Status status = InitialiseDirectSound(scene, host_, Loopback());
+        QVERIFY2(status.ok(), Describe(status).c_str());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        FolderWithTone("mono", 1);
+        FolderWithTone("stereo", 2);
+    }
+
+    void init()
+    {
+        host_ = Host();
+        host_.folder = dir_.filePath("mono").toStdString();
+    }
+
+    void placeSource_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("z");
+        QTest::newRow("start: right of the listener") << 0 << 3 << 3.0f << 0.0f;
+        QTest::newRow("ahead, far") << 90 << 10 << 1.2167965e-07f << 10.0f;
+        QTest::newRow("left") << 180 << 10 << -10.0f << 2.43359295e-07f;
+        QTest::newRow("behind, near") << 270 << 1 << -3.6503895e-08f << -1.0f;
+    }
+    void placeSource()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, distance);
+        QFETCH(float, x);
+        QFETCH(float, z);
+        const PlanePosition place = PlaceSource(std::int16_t(angle), std::int16_t(distance));
+        // Exact: the single-precision results of the double-precision arithmetic.
+        QCOMPARE(place.x, x);
+        QCOMPARE(place.z, z);
+    }
+
+    void fullTurnIsWhereItStarted()
+    {
+        const PlanePosition start = PlaceSource(0, 10);
+        const PlanePosition turned = PlaceSource(360, 10);
+        QVERIFY(std::abs(turned.x - start.x) < 1e-5f);
+        QVERIFY(std::abs(turned.z - start.z) < 1e-5f);
+    }
+
+    void algorithmName_data()
+    {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<bool>("medium");
+        QTest::addColumn<bool>("high");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("low") << true << false << false << "DS3DALG_NO_VIRTUALIZATION";
+        QTest::newRow("medium") << false << true << false << "DS3DALG_HRTF_LIGHT";
+        QTest::newRow("high") << false << false << true << "DS3DALG_HRTF_FULL";
+        QTest::newRow("none selected: the default") << false << false << false << "";
+    }
+    void algorithmName()
+    {
+        QFETCH(bool, low);
+        QFETCH(bool, medium);
+        QFETCH(bool, high);
+        QFETCH(QString, name);
+        QCOMPARE(QString::fromStdString(AlgorithmName({ low, medium, high })), name);
+    }
+
+    void setupWithStartSettings()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(scene.audioRoot && scene.soundDevice && scene.sourceBuffer && scene.source3D
+                && scene.listener3D);
+        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
+        QVERIFY(scene.soundDevice->HrtfEnabled());
+        QVERIFY(host_.warnings.empty());
+
+        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+        QCOMPARE(scene.sourceBuffer->GetVolume().value(), 0);
+        QCOMPARE(scene.source3D->GetConeAngles().value().inside, 0);
+        QCOMPARE(scene.source3D->GetConeAngles().value().outside, 70);
+        QCOMPARE(scene.source3D->GetConeOutsideVolume().value(), -500);
+        // Left at their defaults until a control moves.
+        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 0, 0, 0 }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { 0, 0, 1 }));
+        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 1.0f);
+        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 1.0f);
+        const Orientation facing = scene.listener3D->GetOrientation().value();
+        QCOMPARE(facing.front, (Vector3 { 0, 0, 1 }));
+        QCOMPARE(facing.top, (Vector3 { 0, 1, 0 }));
+
+        // Ready, not playing: silence until the user starts it.
+        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
+        QCOMPARE(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right), 0.0);
+    }
+
+    void setupReadsTheControlsOfTheMoment()
+    {
+        host_.quality = { false, false, true };
+        host_.angle = 90;
+        host_.distance = 10;
+        host_.volume = -2500;
+        SoundScene scene;
+        Initialise(scene);
+        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
+        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
+
+        host_.quality = { true, false, false };
+        Initialise(scene);
+        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
+        QVERIFY(!scene.soundDevice->HrtfEnabled());
+    }
+
+    void secondRunReplacesEverythingButTheRoot()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        const std::shared_ptr<DirectX8> root = scene.audioRoot;
+        const std::weak_ptr<DirectSound8> oldDevice = scene.soundDevice;
+        const std::weak_ptr<DirectSoundSecondaryBuffer8> oldBuffer = scene.sourceBuffer;
+        const std::weak_ptr<DirectSound3DBuffer8> old3D = scene.source3D;
+        const std::weak_ptr<DirectSound3DListener8> oldListener = scene.listener3D;
+
+        Initialise(scene);
+        QCOMPARE(scene.audioRoot, root);
+        QVERIFY(oldDevice.expired() && oldBuffer.expired() && old3D.expired()
+                && oldListener.expired());
+        QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
+        // A rerun during playback leaves the new buffer silent until started.
+        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
+    }
+
+    void stereoFileWarnsAndGoesOn()
+    {
+        host_.folder = dir_.filePath("stereo").toStdString();
+        SoundScene scene;
+        Initialise(scene);
+        QCOMPARE(host_.warnings.size(), size_t(1));
+        QCOMPARE(host_.warnings[0].first, std::string(kMonoWarning));
+        QCOMPARE(host_.warnings[0].second, std::string("error"));
+        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+
+        // Downmixed, so it is still heard from where it stands.
+        QVERIFY(BeginPlay(scene).ok());
+        const probe::Stereo heard = probe::Render(*scene.soundDevice, 9600);
+        QVERIFY(probe::Rms(heard, probe::Right) > 2 * probe::Rms(heard, probe::Left));
+    }
+
+    void shutdownDuringTheWarningEndsTheRun()
+    {
+        host_.folder = dir_.filePath("stereo").toStdString();
+        SoundScene scene;
+        host_.duringWarning = [&] { QVERIFY(Shutdown(scene).ok()); };
+        Initialise(scene);
+        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
+        QVERIFY(!scene.source3D && !scene.listener3D);
+    }
+
+    void failuresNameTheFile_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expectedCall");
+        QTest::newRow("missing") << QString() << "CreateSoundBufferFromFile";
+        QTest::newRow("not a sound file") << "just some text, no sound"
+                                          << "CreateSoundBufferFromFile";
+    }
+    void failuresNameTheFile()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expectedCall);
+        const QString folder = dir_.filePath(QTest::currentDataTag());
+        QDir().mkpath(folder);
+        if (!content.isNull()) {
+            QFile file(folder + "/blip.wav");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        }
+        host_.folder = folder.toStdString();
+        SoundScene scene;
+        const Status status = InitialiseDirectSound(scene, host_, Loopback());
+        QVERIFY(!status.ok());
+        QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
+        QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
+                 status.error().reason.c_str());
+        // What was replaced before the failing step keeps its new value.
+        QVERIFY(scene.audioRoot && scene.soundDevice && !scene.sourceBuffer);
+    }
+
+    void playbackBeforeSetupDoesNothing()
+    {
+        SoundScene scene;
+        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(StopPlay(scene).ok());
+        QVERIFY(Shutdown(scene).ok());
+        QVERIFY(MoveSource(scene, 90, 10).ok());
+        QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
+        QVERIFY(SetDopplerFactor(scene, 0).ok());
+        QVERIFY(SetRolloffFactor(scene, 0).ok());
+        QVERIFY(SetVolume(scene, -10).ok());
+        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
+    }
+
+    void stopSilencesAndRewinds()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        const probe::Stereo first = probe::Render(*scene.soundDevice, 4800);
+        QVERIFY(probe::Rms(first, probe::Right) > 0.01);
+        QVERIFY(scene.sourceBuffer->GetCurrentPosition().value() > 0);
+
+        QVERIFY(StopPlay(scene).ok());
+        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
+        QCOMPARE(scene.sourceBuffer->GetCurrentPosition().value(), 0);
+        QCOMPARE(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right), 0.0);
+
+        // Started again, it plays from its first sample: the same output as the first start.
+        QVERIFY(BeginPlay(scene).ok());
+        const probe::Stereo again = probe::Render(*scene.soundDevice, 4800);
+        double worst = 0;
+        for (size_t i = 0; i < first.size(); ++i)
+            worst = std::max(worst, double(std::abs(first[i] - again[i])));
+        QVERIFY2(worst < 1e-3, QByteArray::number(worst));
+    }
+
+    void loopsWithoutEnd()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        // Four times the sound's length, and still playing at the end.
+        probe::Render(*scene.soundDevice, 4 * kRate / 2);
+        QVERIFY(scene.sourceBuffer->IsPlaying().value());
+        QVERIFY(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right) > 0.01);
+    }
+
+    void shutdownStopsAndReleasesInOrder()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        const std::weak_ptr<DirectSoundSecondaryBuffer8> buffer = scene.sourceBuffer;
+        const std::shared_ptr<DirectSound8> device = scene.soundDevice; // to listen after
+
+        QVERIFY(Shutdown(scene).ok());
+        QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
+        QVERIFY(scene.source3D && scene.listener3D);
+        QCOMPARE(probe::Rms(probe::Render(*device, 4800), probe::Right), 0.0);
+        // The 3D buffer still holds the source; it goes with the scene.
+        QVERIFY(!buffer.expired());
+        scene = SoundScene();
+        QVERIFY(buffer.expired());
+    }
+
+    void liveControlsReachTheEngine()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(MoveSource(scene, 90, 10).ok());
+        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+                 (Vector3 { -1.2167965e-07f, 0, -10 }));
+        QVERIFY(MoveSource(scene, 0, 3).ok());
+        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
+
+        QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
+        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 0.1f }));
+        QVERIFY(SetDopplerFactor(scene, 0).ok());
+        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 0.0f);
+        QVERIFY(SetRolloffFactor(scene, 10).ok());
+        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 10.0f);
+        QVERIFY(SetVolume(scene, -10).ok());
+        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -10);
+    }
+
+    void movingTheSourceFlipsTheLouderEar()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        probe::Render(*scene.soundDevice, 1024); // past the start-up fade
+        const probe::Stereo right = probe::Render(*scene.soundDevice, 9600);
+        QVERIFY(MoveSource(scene, 180, 3).ok());
+        probe::Render(*scene.soundDevice, 1024);
+        const probe::Stereo left = probe::Render(*scene.soundDevice, 9600);
+        QVERIFY(probe::DbRatio(probe::Rms(right, probe::Right), probe::Rms(right, probe::Left))
+                > 6);
+        QVERIFY(probe::DbRatio(probe::Rms(left, probe::Left), probe::Rms(left, probe::Right)) > 6);
+    }
+
+    void velocityWithDopplerShiftsThePitch()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
+        QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
+        QVERIFY(SetDopplerFactor(scene, 10).ok());
+        probe::Render(*scene.soundDevice, 1024);
+        const double pitch = probe::ToneFrequency(probe::Render(*scene.soundDevice, kRate),
+                                                  probe::Right, kRate)
+                / 1000;
+        const double expected = 343.3 / (343.3 + 10 * 10);
+        QVERIFY2(std::abs(pitch / expected - 1) < 0.01, QByteArray::number(pitch));
+
+        // Factor 0: no shift at all, whatever the velocity.
+        QVERIFY(SetDopplerFactor(scene, 0).ok());
+        probe::Render(*scene.soundDevice, 1024);
+        const double still = probe::ToneFrequency(probe::Render(*scene.soundDevice, kRate),
+                                                  probe::Right, kRate)
+                / 1000;
+        QVERIFY2(std::abs(still - 1) < 0.005, QByteArray::number(still));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoundScene)
+#include "tst_sound_scene.moc"
