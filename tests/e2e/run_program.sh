@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs the real program in a real X server and drives it with the keyboard, as a user would.
+#   run_program.sh VIRELDA X_CLOSE play   Alt+I, Alt+B, close: exit 0 and right-heavy sound
+#   run_program.sh VIRELDA X_CLOSE nofile Alt+I without blip.wav: the error box, exit non-zero
+set -euo pipefail
+program=$1
+x_close=$2
+mode=$3
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A private X server on the first free display number.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+# OpenAL Soft writes what it plays into a wave file.
+printf '[wave]\nfile=%s\n' "$work/out.wav" > "$work/alsoft.conf"
+export ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf"
+
+if [ "$mode" = nofile ]; then
+    # A copy of the program in a folder with no sound file beside it.
+    mkdir "$work/bin"
+    cp "$program" "$work/bin/virelda"
+    program="$work/bin/virelda"
+fi
+
+(cd / && exec "$program") > "$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 15 xdotool search --sync --name '^Virelda$' | head -n 1) || fail "no window appeared"
+xdotool windowfocus --sync "$wid"
+
+finish() {
+    local code=0
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+    wait "$app_pid" || code=$?
+    app_pid=
+    echo "$code"
+}
+
+case "$mode" in
+play)
+    xdotool key alt+i
+    sleep 1
+    xdotool key alt+b
+    sleep 2
+    "$x_close" "$wid"
+    code=$(finish)
+    cat "$work/app.log"
+    [ "$code" -eq 0 ] || fail "exit code $code after a clean close"
+    [ -s "$work/out.wav" ] || fail "nothing was played"
+    left=$(sox "$work/out.wav" -n remix 1 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    right=$(sox "$work/out.wav" -n remix 2 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    echo "RMS left $left, right $right"
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
+        || fail "expected clear sound, louder on the right"
+    ;;
+nofile)
+    xdotool key alt+i
+    box=$(timeout 10 xdotool search --sync --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) \
+        || fail "no error box appeared"
+    xdotool windowfocus --sync "$box" key Return
+    code=$(finish)
+    cat "$work/app.log"
+    [ "$code" -ne 0 ] || fail "exit code 0 after a failed setup"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "PASS: $mode"
