@@ -74,8 +74,12 @@ play)
     ;;
 nofile)
     xdotool key alt+i
-    box=$(timeout 10 xdotool search --sync --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) \
-        || fail "no error box appeared"
+    box=
+    for _ in $(seq 100); do
+        box=$(xdotool search --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "no error box appeared"
     xdotool windowfocus --sync "$box" key Return
     code=$(finish)
     cat "$work/app.log"
