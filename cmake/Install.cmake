@@ -1,1 +1,57 @@
-# install rules and the Debian package
+# Install rules and the Debian package.
+include(GNUInstallDirs)
+
+# The program reads blip.wav from the folder of its real path, so the two share a folder of their
+# own and the bin directory only holds a relative link to the program.
+set(VIRELDA_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/virelda)
+
+# Everything it links is a system library: no search path may end up in the installed binary
+# (qt_standard_project_setup() would give it $ORIGIN entries).
+set_target_properties(virelda PROPERTIES INSTALL_RPATH "")
+
+install(TARGETS virelda RUNTIME DESTINATION ${VIRELDA_INSTALL_APPDIR})
+install(FILES ${VIRELDA_BIN_DIR}/blip.wav DESTINATION ${VIRELDA_INSTALL_APPDIR})
+
+# The link is made once here and installed as a link, so it stays relative under any DESTDIR
+# and under the packaging prefix.
+file(RELATIVE_PATH _virelda_link_target ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_FULL_LIBDIR}/virelda/virelda)
+set(_virelda_link ${CMAKE_BINARY_DIR}/install-links/virelda)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
+file(CREATE_LINK ${_virelda_link_target} ${_virelda_link} SYMBOLIC)
+install(FILES ${_virelda_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Desktop integration, all named for the application id.
+set(VIRELDA_APP_ID org.virelda.Virelda)
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VIRELDA_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VIRELDA_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(_virelda_size IN ITEMS 16x16 32x32)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/icons/${_virelda_size}/virelda.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_virelda_size}/apps
+        RENAME ${VIRELDA_APP_ID}.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+# Debian package: virelda_<version>_<arch>.deb; dpkg-shlibdeps turns the linked libraries into
+# dependencies (without it CPack would quietly build a package that depends on nothing).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME virelda)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Virelda developers")
+set(CPACK_PACKAGE_CONTACT "Virelda developers <dev@virelda.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Move a sound around you and hear where it is")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Virelda plays a looping sound from a point around the listener and lets the user move it: \
+angle, distance, velocity, volume, and the listener's Doppler and rolloff factors. A plan of \
+the scene shows where the sound is. Three rendering qualities range from plain panning to \
+head-related transfer functions for headphones.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Virelda developers <dev@virelda.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)
