@@ -152,9 +152,12 @@ public:
     explicit DirectSoundSecondaryBuffer8(std::shared_ptr<SourceState> state);
 
     Result<std::shared_ptr<DirectSound3DBuffer8>> GetDirectSound3DBuffer();
+    /// Starts or resumes playback; while playing, only the looping flag changes.
     Status Play(std::int32_t flags);
+    /// Halts playback and keeps the play cursor where it was.
     Status Stop();
-    /// Moves the play cursor, in bytes of the file's own format.
+    /// Moves the play cursor, in bytes of the file's own format (frames × block align),
+    /// rounded down to a whole frame; it must lie inside the sound.
     Status SetCurrentPosition(std::int32_t bytes);
     Status SetVolume(std::int32_t hundredthsOfDb);
 
@@ -163,6 +166,10 @@ public:
     Result<std::int32_t> GetCurrentPosition() const;
     /// The 3D algorithm name this buffer was made with.
     const std::string &Algorithm3D() const;
+    /// The resampler the engine uses for this buffer, by its OpenAL name.
+    Result<std::string> GetResamplerName() const;
+    /// The file's own format, as CreateSoundBufferFromFile wrote it.
+    const WAVEFORMATEX &Format() const;
 
     const std::shared_ptr<SourceState> &state() const { return state_; }
 
@@ -175,10 +182,13 @@ class DirectSoundPrimaryBuffer8
 {
 public:
     explicit DirectSoundPrimaryBuffer8(std::shared_ptr<DeviceState> state);
+    /// flags are those it was made with; only a 3D primary buffer hands out a listener.
+    DirectSoundPrimaryBuffer8(std::shared_ptr<DeviceState> state, std::int32_t flags);
     Result<std::shared_ptr<DirectSound3DListener8>> GetDirectSound3DListener();
 
 private:
     std::shared_ptr<DeviceState> state_;
+    std::int32_t flags_ = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
 };
 
 /// The listener of one device. Its Doppler and rolloff factors apply to every 3D source.

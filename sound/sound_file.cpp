@@ -1,1 +1,190 @@
-// placeholder
+// Decoding sound files with libsndfile into mono float samples.
+#include "sound_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace sound {
+
+namespace {
+
+constexpr const char *kCall = "ReadSoundFile";
+
+Error Problem(const std::string &name, const std::string &problem)
+{
+    return Error { kCall, "'" + name + "' " + problem };
+}
+
+struct SndfileCloser
+{
+    void operator()(SNDFILE *file) const { sf_close(file); }
+};
+using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+/// The format the file states. Compressed encodings are described as the float samples
+/// they decode to.
+Result<WAVEFORMATEX> DescribeFormat(const SF_INFO &info, const std::string &name)
+{
+    WAVEFORMATEX format;
+    format.formatTag = WAVE_FORMAT_PCM;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        format.bitsPerSample = 8;
+        break;
+    case SF_FORMAT_PCM_16:
+        format.bitsPerSample = 16;
+        break;
+    case SF_FORMAT_PCM_24:
+        format.bitsPerSample = 24;
+        break;
+    case SF_FORMAT_PCM_32:
+        format.bitsPerSample = 32;
+        break;
+    case SF_FORMAT_DOUBLE:
+        format.formatTag = WAVE_FORMAT_IEEE_FLOAT;
+        format.bitsPerSample = 64;
+        break;
+    default:
+        format.formatTag = WAVE_FORMAT_IEEE_FLOAT;
+        format.bitsPerSample = 32;
+        break;
+    }
+    if (info.channels <= 0 || info.channels > SHRT_MAX / 8)
+        return Problem(name,
+                       "is malformed: it states " + std::to_string(info.channels) + " channels");
+    if (info.samplerate <= 0)
+        return Problem(name,
+                       "is malformed: it states a sample rate of " + std::to_string(info.samplerate)
+                               + " Hz");
+    format.channels = static_cast<std::int16_t>(info.channels);
+    format.samplesPerSec = info.samplerate;
+    format.blockAlign = static_cast<std::int16_t>(info.channels * format.bitsPerSample / 8);
+    const long long bytesPerSecond = static_cast<long long>(info.samplerate) * format.blockAlign;
+    if (bytesPerSecond > INT32_MAX)
+        return Problem(name,
+                       "has a sample rate too high to describe: " + std::to_string(info.samplerate)
+                               + " Hz");
+    format.avgBytesPerSec = static_cast<std::int32_t>(bytesPerSecond);
+    return format;
+}
+
+/// Reads every frame of an open file, averaging its channels.
+Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &name)
+{
+    Result<WAVEFORMATEX> format = DescribeFormat(info, name);
+    if (!format)
+        return format.error();
+    if (info.frames <= 0)
+        return Problem(name, "holds no sound (0 frames)");
+    if (info.frames > kMaxSoundFrames)
+        return Problem(name,
+                       "is too long: " + std::to_string(info.frames) + " frames, at most "
+                               + std::to_string(kMaxSoundFrames));
+
+    // Float reads are scaled to -1..1 for integer files and left as they are for float
+    // files; integer reads of float files would not be scaled at all.
+    SoundData sound { format.value(), {} };
+    sound.mono.reserve(static_cast<std::size_t>(info.frames));
+    const int channels = info.channels;
+    constexpr sf_count_t kChunk = 4096;
+    std::vector<float> interleaved(static_cast<std::size_t>(kChunk * channels));
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, interleaved.data(), kChunk);
+        if (got <= 0)
+            break;
+        if (static_cast<long long>(sound.mono.size()) + got > kMaxSoundFrames)
+            return Problem(name,
+                           "is too long: more than " + std::to_string(kMaxSoundFrames) + " frames");
+        for (sf_count_t frame = 0; frame < got; ++frame) {
+            const float *first = interleaved.data() + frame * channels;
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += first[c];
+            sound.mono.push_back(sum / static_cast<float>(channels));
+        }
+    }
+    if (sf_error(file) != SF_ERR_NO_ERROR)
+        return Problem(name, std::string("cannot be decoded: ") + sf_strerror(file));
+    if (sound.mono.empty())
+        return Problem(name, "holds no sound (0 frames)");
+    return sound;
+}
+
+/// A byte span read through libsndfile's virtual I/O.
+struct MemoryFile
+{
+    std::span<const std::byte> bytes;
+    sf_count_t position = 0;
+
+    static MemoryFile &Of(void *user) { return *static_cast<MemoryFile *>(user); }
+    static sf_count_t Length(void *user) { return static_cast<sf_count_t>(Of(user).bytes.size()); }
+    static sf_count_t Seek(sf_count_t offset, int whence, void *user)
+    {
+        MemoryFile &m = Of(user);
+        const sf_count_t size = Length(user);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR)
+            base = m.position;
+        else if (whence == SEEK_END)
+            base = size;
+        m.position = std::clamp<sf_count_t>(base + offset, 0, size);
+        return m.position;
+    }
+    static sf_count_t Read(void *target, sf_count_t count, void *user)
+    {
+        MemoryFile &m = Of(user);
+        const sf_count_t n = std::clamp<sf_count_t>(count, 0, Length(user) - m.position);
+        std::memcpy(target, m.bytes.data() + m.position, static_cast<std::size_t>(n));
+        m.position += n;
+        return n;
+    }
+    static sf_count_t Write(const void *, sf_count_t, void *) { return 0; }
+    static sf_count_t Tell(void *user) { return Of(user).position; }
+};
+
+} // namespace
+
+Result<SoundData> ReadSoundFile(const std::string &path)
+{
+    // Name the common problems plainly rather than as libsndfile's format complaints.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return Problem(path, "cannot be read: no such file");
+    if (std::filesystem::is_directory(status))
+        return Problem(path, "is a directory, not a sound file");
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0
+        && !error)
+        return Problem(path, "is empty (0 bytes)");
+
+    SF_INFO info {};
+    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file)
+        return Problem(
+                path, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
+    return Decode(file.get(), info, path);
+}
+
+Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)
+{
+    if (bytes.empty())
+        return Problem(name, "is empty (0 bytes)");
+    MemoryFile memory { bytes, 0 };
+    SF_VIRTUAL_IO io { &MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read,
+                       &MemoryFile::Write, &MemoryFile::Tell };
+    SF_INFO info {};
+    SndfilePtr file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+    if (!file)
+        return Problem(
+                name, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
+    return Decode(file.get(), info, name);
+}
+
+} // namespace sound

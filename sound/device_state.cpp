@@ -1,0 +1,143 @@
+// Opening, resetting and closing an OpenAL device and its context.
+#include "device_state.h"
+
+#include "openal_handles.h"
+
+#include <AL/alext.h>
+
+namespace sound {
+
+using openal::ContextGuard;
+using openal::LiveKind;
+
+namespace {
+constexpr float kSpeedOfSound = 343.3f;
+}
+
+DeviceState::~DeviceState()
+{
+    if (context) {
+        // Never leave a destroyed context current; another device's context stays as it is.
+        if (alcGetCurrentContext() == context)
+            alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        openal::CountDestroyed(LiveKind::Context);
+    }
+    if (device) {
+        alcCloseDevice(device);
+        openal::CountDestroyed(LiveKind::Device);
+    }
+}
+
+Result<std::shared_ptr<DeviceState>> DeviceState::OpenDefault()
+{
+    auto state = std::make_shared<DeviceState>();
+    alcGetError(nullptr);
+    state->device = alcOpenDevice(nullptr);
+    if (!state->device) {
+        const ALCenum error = alcGetError(nullptr);
+        return Error { "DirectSoundCreate",
+                       "no audio output device could be opened (OpenAL: "
+                               + openal::AlcErrorText(nullptr, error) + ")" };
+    }
+    openal::CountCreated(LiveKind::Device);
+    if (Status status = state->CreateContext(nullptr); !status)
+        return status.error();
+    return state;
+}
+
+Result<std::shared_ptr<DeviceState>> DeviceState::OpenLoopback(int sampleRate)
+{
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+        return Error { "DirectSoundCreate", "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
+    if (sampleRate <= 0)
+        return Error { "DirectSoundCreate",
+                       "loopback sample rate " + std::to_string(sampleRate) + " is not positive" };
+    auto state = std::make_shared<DeviceState>();
+    alcGetError(nullptr);
+    state->device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!state->device) {
+        const ALCenum error = alcGetError(nullptr);
+        return Error { "alcLoopbackOpenDeviceSOFT",
+                       "OpenAL reported " + openal::AlcErrorText(nullptr, error) };
+    }
+    openal::CountCreated(LiveKind::Device);
+    state->loopbackRate = sampleRate;
+    if (alcIsRenderFormatSupportedSOFT(state->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
+        != ALC_TRUE)
+        return Error { "alcIsRenderFormatSupportedSOFT",
+                       "stereo float at " + std::to_string(sampleRate)
+                               + " Hz is not a loopback format OpenAL can render" };
+    const ALCint attributes[] = { ALC_FREQUENCY,
+                                  sampleRate,
+                                  ALC_FORMAT_CHANNELS_SOFT,
+                                  ALC_STEREO_SOFT,
+                                  ALC_FORMAT_TYPE_SOFT,
+                                  ALC_FLOAT_SOFT,
+                                  ALC_HRTF_SOFT,
+                                  ALC_FALSE,
+                                  0 };
+    if (Status status = state->CreateContext(attributes); !status)
+        return status.error();
+    state->hrtfRequested = false;
+    return state;
+}
+
+Status DeviceState::CreateContext(const ALCint *attributes)
+{
+    alcGetError(device);
+    context = alcCreateContext(device, attributes);
+    if (!context)
+        return Error { "alcCreateContext",
+                       "OpenAL reported " + openal::AlcErrorText(device, alcGetError(device)) };
+    openal::CountCreated(LiveKind::Context);
+
+    // The law and constants the layer promises, set rather than assumed.
+    ContextGuard guard(context);
+    if (Status status = openal::CheckCurrent(guard, "alcMakeContextCurrent"); !status)
+        return status;
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alSpeedOfSound(kSpeedOfSound);
+    alDopplerFactor(1.0f);
+    return openal::CheckAl("alDistanceModel");
+}
+
+Status DeviceState::RequestHrtf(bool enabled)
+{
+    if (hrtfRequested == enabled)
+        return Status::Ok();
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE) {
+        // Without the extension there is only panning, which is what "off" asks for.
+        hrtfRequested = enabled;
+        return Status::Ok();
+    }
+    const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
+    std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
+    if (loopbackRate != 0) {
+        // A loopback device forgets its format unless the reset repeats it.
+        attributes.insert(attributes.end(),
+                          { ALC_FREQUENCY, loopbackRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT });
+    }
+    attributes.push_back(0);
+    alcGetError(device);
+    if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
+        return Error { "alcResetDeviceSOFT",
+                       "OpenAL could not reset the device: "
+                               + openal::AlcErrorText(device, alcGetError(device)) };
+    hrtfRequested = enabled;
+    return Status::Ok();
+}
+
+std::vector<std::shared_ptr<SourceState>> DeviceState::LiveSources()
+{
+    std::vector<std::shared_ptr<SourceState>> live;
+    std::erase_if(sources, [](const std::weak_ptr<SourceState> &s) { return s.expired(); });
+    for (const auto &weak : sources) {
+        if (auto source = weak.lock())
+            live.push_back(std::move(source));
+    }
+    return live;
+}
+
+} // namespace sound
