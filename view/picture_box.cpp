@@ -1,1 +1,130 @@
-// placeholder
+// A picture box: a sunken frame around a persistent white image that drawings go into.
+#include "picture_box.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
+
+namespace view {
+
+PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(kBorderWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A picture box is a tab stop of its window.
+    setFocusPolicy(Qt::StrongFocus);
+    resize(sizeHint());
+    fitImage();
+}
+
+bool PictureBox::Cls()
+{
+    return paint("PictureBox::Cls", [this](QPainter &painter) {
+        painter.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()), Qt::white);
+    });
+}
+
+bool PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
+{
+    return paint("PictureBox::Line", [&](QPainter &painter) {
+        painter.setPen(QPen(color, 1));
+        painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    });
+}
+
+bool PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
+{
+    return paint("PictureBox::Circle", [&](QPainter &painter) {
+        painter.setPen(QPen(outline, 1));
+        if (fillStyle_ == kFillSolid)
+            painter.setBrush(fillColor_);
+        else
+            painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
+    });
+}
+
+bool PictureBox::setFillStyle(int style)
+{
+    if (style != kFillSolid && style != kFillTransparent)
+        return false;
+    fillStyle_ = style;
+    return true;
+}
+
+QImage PictureBox::image() const
+{
+    if (image_.devicePixelRatio() == 1.0)
+        return image_;
+    QImage logical = image_.scaled(image_.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                                   Qt::FastTransformation);
+    logical.setDevicePixelRatio(1.0);
+    return logical;
+}
+
+QSize PictureBox::sizeHint() const
+{
+    const int side = kDefaultAreaSide + 2 * frameWidth();
+    return { side, side };
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    fitImage();
+    QPainter painter(this);
+    if (painter.isActive())
+        painter.drawImage(contentsRect().topLeft(), image_);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitImage();
+}
+
+bool PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
+{
+    fitImage();
+    const auto fail = [&](const QString &reason) {
+        lastError_ = QStringLiteral("%1: %2").arg(QLatin1String(call), reason);
+        return false;
+    };
+    QPainter painter;
+    if (!painter.begin(&image_)) {
+        return fail(image_.isNull()
+                            ? QStringLiteral("QPainter::begin failed: the drawing area is empty")
+                            : QStringLiteral("QPainter::begin failed on the picture box image"));
+    }
+    // Exact colours, no blended edges.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    draw(painter);
+    if (!painter.end())
+        return fail(QStringLiteral("QPainter::end failed on the picture box image"));
+    update();
+    return true;
+}
+
+void PictureBox::fitImage()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize area = contentsRect().size().expandedTo(QSize(0, 0));
+    const QSize pixels = (QSizeF(area) * ratio).toSize();
+    if (image_.size() == pixels && image_.devicePixelRatio() == ratio)
+        return;
+
+    QImage fitted(pixels, QImage::Format_RGB32);
+    if (!fitted.isNull()) {
+        fitted.setDevicePixelRatio(ratio);
+        fitted.fill(Qt::white);
+        QPainter copier(&fitted);
+        if (copier.isActive() && !image_.isNull())
+            copier.drawImage(QPointF(0, 0), image_);
+    }
+    // A null image (empty area, or no memory) makes the next drawing call report failure.
+    image_ = fitted;
+}
+
+} // namespace view

@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QPoint>
 #include <QPointF>
+#include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace view {
 
@@ -25,19 +27,25 @@ public:
 /// The centre of the drawing area, where the listener stands.
 inline constexpr int kSceneCentre = 125;
 
-/// An arm point of the listener arrow: 15 pixels from the centre at the given angle.
+/// An arm point of the listener arrow: 15 pixels from the centre at the given angle, each
+/// coordinate rounded to the nearest whole pixel.
 QPoint ArrowArmPoint(float radians);
 
-/// The source disc's centre for an angle in whole degrees and a distance in whole metres.
-QPointF DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres);
+/// The source disc's centre for an angle in whole degrees and a distance in whole metres, at
+/// 10 pixels a metre; screen X is space X, screen Y (down) is space Z (forward). Empty when
+/// the distance in pixels does not fit 16 bits.
+std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres);
 
 /// Draws three lines, shaft then both arms, then lets waiting events run. False if a drawing
-/// call failed.
+/// call failed; the box's lastError() says which and why.
 bool DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y, std::int32_t End_X,
                std::int32_t End_Y, std::int32_t Arm1_X, std::int32_t Arm1_Y, std::int32_t Arm2_X,
                std::int32_t Arm2_Y, const QColor &Color, SceneViewHost &host);
 
-/// Redraws the whole plan. False if a drawing call failed.
-bool Update_Display(PictureBox &picDisplay, SceneViewHost &host);
+/// Redraws the whole plan: the arrow, a yield to waiting events, then the disc at the angle and
+/// distance read after the yield. False if it could not be drawn, with the reason in *error
+/// when given. A box destroyed during the yield ends the redraw quietly, with true; the host
+/// must outlive the call.
+bool Update_Display(PictureBox &picDisplay, SceneViewHost &host, QString *error = nullptr);
 
 } // namespace view

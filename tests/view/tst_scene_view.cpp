@@ -1,0 +1,307 @@
+// The scene view: where the arrow and the disc go, their colours, and redraws nested in the yield.
+#include "picture_box.h"
+#include "scene_view.h"
+
+#include <QTest>
+
+#include <functional>
+
+using view::PictureBox;
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kLightBlue(200, 200, 255);
+
+// The two placement controls, and what happens while the view lets events run.
+class Host : public view::SceneViewHost
+{
+public:
+    std::int16_t angle = 0;
+    std::int16_t distance = 3;
+    int yields = 0;
+    std::function<void()> onYield;
+
+    std::int16_t Angle() const override { return angle; }
+    std::int16_t Distance() const override { return distance; }
+    void RunPendingEvents() override
+    {
+        ++yields;
+        if (onYield)
+            onYield();
+    }
+};
+
+QImage drawScene(std::int16_t angle, std::int16_t distance)
+{
+    PictureBox box;
+    Host host;
+    host.angle = angle;
+    host.distance = distance;
+    QString error;
+    if (!view::Update_Display(box, host, &error))
+        qFatal("Update_Display failed: %s", qPrintable(error));
+    return box.image();
+}
+
+QPointF discCentre(std::int16_t angle, std::int16_t distance)
+{
+    const std::optional<QPointF> centre = view::DiscCentre(angle, distance);
+    if (!centre)
+        qFatal("no disc centre for %d m", distance);
+    return *centre;
+}
+
+QRect boundsOf(const QImage &image, const QList<QColor> &colours)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colours.contains(image.pixelColor(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+} // namespace
+
+class TestSceneView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void discCentre_data();
+    void discCentre();
+    void discCentreRejectsOverflow();
+    void arrowArmPoints();
+    void colours_data();
+    void colours();
+    void discStaysInside_data();
+    void discStaysInside();
+    void discCoversArrow_data();
+    void discCoversArrow();
+    void redrawDuringYield_data();
+    void redrawDuringYield();
+    void boxDestroyedDuringYield();
+    void failureIsReported_data();
+    void failureIsReported();
+};
+
+void TestSceneView::discCentre_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("start: right of the listener") << 0 << 3 << QPointF(155, 125);
+    QTest::newRow("90: ahead, down the screen") << 90 << 10 << QPointF(125, 225);
+    QTest::newRow("180: left") << 180 << 10 << QPointF(25, 125);
+    QTest::newRow("270: behind, up the screen") << 270 << 1 << QPointF(125, 115);
+    QTest::newRow("360 as 0") << 360 << 3 << QPointF(155, 125);
+    QTest::newRow("360 as 0, far") << 360 << 10 << QPointF(225, 125);
+    QTest::newRow("3 degrees") << 3 << 3 << QPointF(154.958893, 126.570082);
+}
+
+void TestSceneView::discCentre()
+{
+    QFETCH(int, angle);
+    QFETCH(int, distance);
+    QFETCH(QPointF, centre);
+    const QPointF got = ::discCentre(std::int16_t(angle), std::int16_t(distance));
+    QVERIFY2(
+            qAbs(got.x() - centre.x()) < 1e-4 && qAbs(got.y() - centre.y()) < 1e-4,
+            qPrintable(QStringLiteral("(%1, %2)").arg(got.x(), 0, 'g', 9).arg(got.y(), 0, 'g', 9)));
+    // Each coordinate is a single-precision value.
+    QCOMPARE(got.x(), double(float(got.x())));
+    QCOMPARE(got.y(), double(float(got.y())));
+}
+
+void TestSceneView::discCentreRejectsOverflow()
+{
+    QVERIFY(view::DiscCentre(0, 3276));
+    QVERIFY(view::DiscCentre(0, -3276));
+    QVERIFY(!view::DiscCentre(0, 3277));
+    QVERIFY(!view::DiscCentre(0, -3277));
+}
+
+void TestSceneView::arrowArmPoints()
+{
+    QCOMPARE(view::ArrowArmPoint(1.2217305f), QPoint(130, 139));
+    QCOMPARE(view::ArrowArmPoint(1.9198622f), QPoint(120, 139));
+}
+
+void TestSceneView::colours_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("distance");
+    QTest::newRow("start") << 0 << 3;
+    QTest::newRow("ahead, far") << 90 << 10;
+    QTest::newRow("left, far") << 180 << 10;
+    QTest::newRow("behind, near") << 270 << 1;
+    QTest::newRow("between the axes") << 33 << 7;
+}
+
+void TestSceneView::colours()
+{
+    QFETCH(int, angle);
+    QFETCH(int, distance);
+    const QImage image = drawScene(std::int16_t(angle), std::int16_t(distance));
+    QCOMPARE(image.size(), QSize(250, 250));
+
+    // The arrow: a one-pixel red shaft, its tip and both arm ends.
+    for (const QPoint p :
+         { QPoint(125, 135), QPoint(125, 145), QPoint(130, 139), QPoint(120, 139) })
+        QCOMPARE(image.pixelColor(p), kRed);
+    QCOMPARE(image.pixelColor(124, 135), kWhite);
+    QCOMPARE(image.pixelColor(126, 135), kWhite);
+
+    // The disc: light blue inside, a blue outline about 10 pixels out, white beyond.
+    const QPoint c = ::discCentre(std::int16_t(angle), std::int16_t(distance)).toPoint();
+    QCOMPARE(image.pixelColor(c), kLightBlue);
+    for (const int step : { 1, -1 }) {
+        int x = c.x();
+        while (image.pixelColor(x + step, c.y()) == kLightBlue)
+            x += step;
+        x += step;
+        QCOMPARE(image.pixelColor(x, c.y()), kBlue);
+        QVERIFY(qAbs(x - c.x()) >= 9 && qAbs(x - c.x()) <= 11);
+        QCOMPARE(image.pixelColor(x + step, c.y()), kWhite);
+    }
+
+    // White elsewhere, and no blended colours anywhere.
+    for (const QPoint p : { QPoint(0, 0), QPoint(249, 0), QPoint(0, 249), QPoint(249, 249) })
+        QCOMPARE(image.pixelColor(p), kWhite);
+    const QList<QColor> drawn { kWhite, kRed, kBlue, kLightBlue };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(drawn.contains(image.pixelColor(x, y)),
+                     qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+}
+
+void TestSceneView::discStaysInside_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("distance");
+    for (const int angle : { 0, 45, 90, 135, 180, 225, 270, 315, 360 }) {
+        QTest::addRow("%d deg, 10 m", angle) << angle << 10;
+        QTest::addRow("%d deg, 1 m", angle) << angle << 1;
+    }
+}
+
+void TestSceneView::discStaysInside()
+{
+    QFETCH(int, angle);
+    QFETCH(int, distance);
+    const QImage image = drawScene(std::int16_t(angle), std::int16_t(distance));
+    const QRect disc = boundsOf(image, { kBlue, kLightBlue });
+    const QPointF c = ::discCentre(std::int16_t(angle), std::int16_t(distance));
+
+    QVERIFY2(disc.left() >= 15 && disc.top() >= 15 && disc.right() <= 235 && disc.bottom() <= 235,
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(disc.left())
+                                .arg(disc.top())
+                                .arg(disc.width())
+                                .arg(disc.height())));
+    // About 10 pixels around the centre on every side.
+    QVERIFY(qAbs(disc.left() - (c.x() - 10)) <= 1);
+    QVERIFY(qAbs(disc.right() - (c.x() + 10)) <= 1);
+    QVERIFY(qAbs(disc.top() - (c.y() - 10)) <= 1);
+    QVERIFY(qAbs(disc.bottom() - (c.y() + 10)) <= 1);
+}
+
+void TestSceneView::discCoversArrow_data()
+{
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("redPixels");
+    QTest::newRow("1 m ahead: all of the arrow") << 1 << 0;
+    QTest::newRow("2 m ahead: all but the back of the shaft") << 2 << 10;
+}
+
+void TestSceneView::discCoversArrow()
+{
+    QFETCH(int, distance);
+    QFETCH(int, redPixels);
+    const QImage image = drawScene(90, std::int16_t(distance));
+    const QPointF c = ::discCentre(90, std::int16_t(distance));
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inside = QLineF(c, QPointF(x, y)).length() < 9;
+            if (inside)
+                QCOMPARE(image.pixelColor(x, y), kLightBlue);
+            red += image.pixelColor(x, y) == kRed;
+        }
+    }
+    QCOMPARE(red, redPixels);
+}
+
+void TestSceneView::redrawDuringYield_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("the controls move during the yield") << false;
+    QTest::newRow("a waiting change redraws during the yield") << true;
+}
+
+void TestSceneView::redrawDuringYield()
+{
+    QFETCH(bool, nested);
+    PictureBox box;
+    Host host;
+    QString nestedError;
+    bool nestedOk = true;
+    host.onYield = [&] {
+        if (host.yields > 1)
+            return;
+        host.angle = 135;
+        host.distance = 7;
+        if (nested)
+            nestedOk = view::Update_Display(box, host, &nestedError);
+    };
+    QString error;
+    QVERIFY2(view::Update_Display(box, host, &error), qPrintable(error));
+    QVERIFY2(nestedOk, qPrintable(nestedError));
+    QCOMPARE(host.yields, nested ? 2 : 1);
+    // One arrow and one disc, at the values of the end: as a single clean redraw draws them.
+    QCOMPARE(box.image(), drawScene(135, 7));
+}
+
+void TestSceneView::boxDestroyedDuringYield()
+{
+    auto *box = new PictureBox;
+    Host host;
+    host.onYield = [&] { delete box; };
+    QString error;
+    QVERIFY2(view::Update_Display(*box, host, &error), qPrintable(error));
+    QCOMPARE(host.yields, 1);
+}
+
+void TestSceneView::failureIsReported_data()
+{
+    QTest::addColumn<QSize>("boxSize");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("yields");
+    QTest::newRow("no drawing area") << QSize(4, 4) << 3 << "PictureBox::Cls: QPainter::begin" << 0;
+    QTest::newRow("distance too far for 16 bits")
+            << QSize(254, 254) << 3277 << "Update_Display: a distance of 3277 m" << 1;
+}
+
+void TestSceneView::failureIsReported()
+{
+    QFETCH(QSize, boxSize);
+    QFETCH(int, distance);
+    QFETCH(QString, reason);
+    QFETCH(int, yields);
+    PictureBox box;
+    box.resize(boxSize);
+    Host host;
+    host.distance = std::int16_t(distance);
+    if (boxSize.isEmpty() || boxSize.width() <= 4)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
+    QString error;
+    QVERIFY(!view::Update_Display(box, host, &error));
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    QCOMPARE(host.yields, yields);
+}
+
+QTEST_MAIN(TestSceneView)
+#include "tst_scene_view.moc"
