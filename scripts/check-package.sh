@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a build folder, installs it, starts the installed program once
+# under a private X server, and removes the package again.
+#   usage: scripts/check-package.sh <build-dir>
+# Needs: cmake (cpack), dpkg-dev, file, desktop-file-utils, appstream, xvfb, xdotool, python3.
+set -uo pipefail
+
+display_number=${VIRELDA_CHECK_DISPLAY:-93}
+app_id=org.virelda.Virelda
+
+passed=0
+failed=0
+tmp=""
+xvfb_pid=""
+app_pid=""
+installed_by_us=0
+
+say() { printf '%s\n' "$*"; }
+pass() {
+    passed=$((passed + 1))
+    say "ok: $*"
+}
+summary() { say "package check: $passed passed, $failed failed"; }
+# The steps build on each other, so the first failure ends the run.
+fail() {
+    failed=$((failed + 1))
+    say "FAIL: $*" >&2
+    exit 1
+}
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+as_root() { "${sudo[@]}" "$@"; }
+
+# Polls once every 0.2 s until "$@" succeeds or the seconds run out.
+wait_for() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 5))
+    while ! "$@" 2>/dev/null; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+running() { kill -0 "$1" 2>/dev/null; }
+stopped() { ! running "$1"; }
+
+cleanup() {
+    local status=$?
+    trap - EXIT
+    if [ -n "$app_pid" ] && running "$app_pid"; then
+        kill -TERM "$app_pid" 2>/dev/null
+        wait_for 5 stopped "$app_pid" || kill -KILL "$app_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ] && running "$xvfb_pid"; then
+        kill -TERM "$xvfb_pid" 2>/dev/null
+        wait_for 5 stopped "$xvfb_pid" || kill -KILL "$xvfb_pid" 2>/dev/null
+    fi
+    if [ "$installed_by_us" -eq 1 ]; then
+        say "removing the package after the failure"
+        DEBIAN_FRONTEND=noninteractive as_root apt-get remove -y -qq virelda >/dev/null 2>&1 ||
+            say "FAIL: could not remove the package; run: apt-get remove virelda" >&2
+    fi
+    [ -n "$tmp" ] && rm -rf "$tmp"
+    summary
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'fail "interrupted"' INT TERM
+
+# Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW), so the
+# program runs its own shutdown; there is no window manager on the private X server.
+close_window() {
+    python3 - "$1" <<'EOF'
+import ctypes, sys
+
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the X display")
+window = int(sys.argv[1])
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+    sys.exit("XSendEvent failed")
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+EOF
+}
+
+# --- Arguments and tools -------------------------------------------------------------------------
+[ $# -eq 1 ] || fail "usage: $0 <build-dir>"
+build=$(realpath -e "$1" 2>/dev/null) || fail "no build folder at $1"
+[ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder (no CPackConfig.cmake)"
+for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli apt-get Xvfb \
+    xdotool python3 readelf; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
+done
+if dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed"; then
+    fail "a virelda package is installed already; remove it first (apt-get remove virelda)"
+fi
+tmp=$(mktemp -d /tmp/virelda-package.XXXXXX) || fail "mktemp failed"
+chmod 755 "$tmp"
+
+# --- Build the package ---------------------------------------------------------------------------
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no package version in $build/CPackConfig.cmake"
+deb="$build/virelda_${version}_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB) >"$tmp/cpack.log" 2>&1 || {
+    cat "$tmp/cpack.log" >&2
+    fail "cpack failed in $build"
+}
+[ -f "$deb" ] || fail "cpack made no $(basename "$deb"); see above"
+pass "cpack made $(basename "$deb")"
+
+# --- What the package says about itself ----------------------------------------------------------
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = virelda ] || fail "package name is '$(field Package)', not virelda"
+[ "$(field Version)" = "$version" ] || fail "package version is '$(field Version)', not $version"
+[ "$(field Section)" = sound ] || fail "package section is '$(field Section)', not sound"
+[ "$(field Maintainer)" = "Virelda developers <dev@virelda.invalid>" ] ||
+    fail "package maintainer is '$(field Maintainer)'"
+depends=$(field Depends)
+# Without dpkg-shlibdeps CPack quietly writes no dependencies at all.
+for lib in libc6 libqt6widgets6 libopenal1 libsndfile1; do
+    grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "package does not depend on $lib: '$depends'"
+done
+pass "package fields; depends on $depends"
+
+# --- The files it ships --------------------------------------------------------------------------
+dpkg-deb -x "$deb" "$tmp/root" || fail "cannot unpack $deb"
+desktop="$tmp/root/usr/share/applications/$app_id.desktop"
+metainfo="$tmp/root/usr/share/metainfo/$app_id.metainfo.xml"
+[ -f "$desktop" ] || fail "the package has no usr/share/applications/$app_id.desktop"
+[ -f "$metainfo" ] || fail "the package has no usr/share/metainfo/$app_id.metainfo.xml"
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
+appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 || {
+    cat "$tmp/appstream.log" >&2
+    fail "appstreamcli validate rejects $app_id.metainfo.xml"
+}
+pass "desktop entry and AppStream metadata validate"
+
+# --- Install -------------------------------------------------------------------------------------
+say "installing $(basename "$deb")"
+DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "$deb" \
+    >"$tmp/install.log" 2>&1 || {
+    cat "$tmp/install.log" >&2
+    installed_by_us=1
+    fail "apt-get install $deb failed (an apt-get update may be needed)"
+}
+installed_by_us=1
+pass "apt-get installed the package and its dependencies"
+
+# --- Installed layout ----------------------------------------------------------------------------
+link=/usr/bin/virelda
+[ -L "$link" ] || fail "$link is not a symbolic link"
+target=$(readlink "$link")
+[ "${target#/}" = "$target" ] || fail "$link points at the absolute path $target"
+program=$(readlink -e "$link") || fail "$link -> $target does not resolve"
+[ "$(basename "$program")" = virelda ] && [ -x "$program" ] ||
+    fail "$link resolves to $program, not an executable virelda"
+appdir=$(dirname "$program")
+case "$appdir" in
+/usr/lib/virelda | /usr/lib/*/virelda) ;;
+*) fail "the program lives in $appdir, not in a folder of its own under /usr/lib" ;;
+esac
+[ -f "$appdir/blip.wav" ] || fail "no blip.wav beside the program in $appdir"
+if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+    fail "the installed program carries a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
+fi
+for size in 16 32; do
+    icon=/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
+        fail "$icon is not a ${size} x ${size} PNG"
+done
+installed_desktop=/usr/share/applications/$app_id.desktop
+[ -f "$installed_desktop" ] || fail "no $installed_desktop"
+[ "$(sed -n 's/^Icon=//p' "$installed_desktop")" = "$app_id" ] ||
+    fail "$installed_desktop does not name the icon $app_id"
+[ -f /usr/share/metainfo/$app_id.metainfo.xml ] || fail "no /usr/share/metainfo/$app_id.metainfo.xml"
+pass "layout: $link -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo"
+
+# --- Start the installed program the way a menu would --------------------------------------------
+exec_line=$(sed -n 's/^Exec=//p' "$installed_desktop" | head -n 1)
+exec_name=${exec_line%% *}
+exec_path=$(command -v "$exec_name") || fail "Exec=$exec_line: $exec_name is not on PATH"
+[ "$exec_path" -ef "$program" ] || fail "Exec=$exec_line runs $exec_path, not the packaged program"
+
+[ -e "/tmp/.X$display_number-lock" ] &&
+    fail "display :$display_number is in use; set VIRELDA_CHECK_DISPLAY to a free number"
+Xvfb ":$display_number" -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number"
+wait_for 10 xdotool getdisplaygeometry >/dev/null || {
+    cat "$tmp/xvfb.log" >&2
+    fail "Xvfb did not start on :$display_number within 10 s"
+}
+
+mkdir -p "$tmp/home" "$tmp/config" "$tmp/run" && chmod 700 "$tmp/run"
+# From a foreign folder, so blip.wav has to come from the program's own folder.
+(cd "$tmp" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" \
+    QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=3 ALSOFT_LOGFILE="$tmp/openal.log" \
+    "$exec_path" >"$tmp/program.log" 2>&1) &
+app_pid=$!
+show_program_log() { cat "$tmp/program.log" >&2; }
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1)
+if [ -z "$window" ]; then
+    show_program_log
+    running "$app_pid" || fail "the program ended before its window appeared"
+    fail "no window named Virelda appeared within 20 s"
+fi
+pass "$exec_path showed its window"
+
+# Alt+I builds the sound scene, which opens the sound device and loads blip.wav. X delivers the
+# key before the close request below, so the scene is built before the window closes.
+timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the window the focus"
+xdotool key --clearmodifiers alt+i || fail "xdotool could not press Alt+I"
+# A failure shows its report in a window of its own; give it a moment to appear.
+sleep 1
+windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+if ! running "$app_pid" || [ "$windows" -ne 1 ]; then
+    show_program_log
+    fail "the program reported an error after Alt+I (Initialise; is blip.wav beside it?)"
+fi
+
+close_window "$window" || fail "could not ask the window to close"
+wait_for 10 stopped "$app_pid" || fail "the program did not end within 10 s of its window closing"
+wait "$app_pid"
+status=$?
+app_pid=""
+if [ "$status" -ne 0 ]; then
+    show_program_log
+    fail "the program ended with status $status"
+fi
+# OpenAL Soft writes its log out when the program ends.
+grep -q "Created device" "$tmp/openal.log" || fail "Alt+I (Initialise) opened no sound device"
+pass "Initialise opened the sound device and found blip.wav; closing the window ended the program with status 0"
+
+kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=""
+
+# --- Remove --------------------------------------------------------------------------------------
+DEBIAN_FRONTEND=noninteractive as_root apt-get remove -y -qq virelda >"$tmp/remove.log" 2>&1 || {
+    cat "$tmp/remove.log" >&2
+    fail "apt-get remove virelda failed"
+}
+installed_by_us=0
+if dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed" ||
+    [ -e "$link" ] || [ -e "$appdir" ]; then
+    fail "virelda is still installed after apt-get remove"
+fi
+pass "apt-get removed the package again"
