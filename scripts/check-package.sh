@@ -184,8 +184,8 @@ link=/usr/bin/virelda
 target=$(readlink "$link")
 [ "${target#/}" = "$target" ] || fail "$link points at the absolute path $target"
 program=$(readlink -e "$link") || fail "$link -> $target does not resolve"
-[ "$(basename "$program")" = virelda ] && [ -x "$program" ] ||
-    fail "$link resolves to $program, not an executable virelda"
+[ "$(basename "$program")" = virelda ] || fail "$link resolves to $program, not to a virelda"
+[ -x "$program" ] || fail "$program is not executable"
 appdir=$(dirname "$program")
 case "$appdir" in
 /usr/lib/virelda | /usr/lib/*/virelda) ;;
