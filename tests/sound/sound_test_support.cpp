@@ -1,0 +1,162 @@
+// Test helpers: sound files through libsndfile, loopback rendering and simple measures.
+#include "sound_test_support.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace soundtest {
+
+bool WriteWav(const std::string &path, int subtype, int rate, int channels, int frames,
+              const SampleAt &sample)
+{
+    SF_INFO info {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<float> interleaved(static_cast<std::size_t>(frames) * channels);
+    for (int f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c)
+            interleaved[static_cast<std::size_t>(f) * channels + c] = sample(f, c);
+    }
+    const bool written = sf_writef_float(file, interleaved.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
+}
+
+SampleAt Sine(double frequency, int rate, double amplitude)
+{
+    return [=](int frame, int) {
+        return static_cast<float>(amplitude
+                                  * std::sin(2 * std::numbers::pi * frequency * frame / rate));
+    };
+}
+
+SampleAt Noise(double amplitude)
+{
+    return [=](int frame, int) {
+        // A hash of the frame number, so any frame can be asked for in any order.
+        std::uint32_t x = static_cast<std::uint32_t>(frame) * 2654435761u + 12345u;
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        return static_cast<float>(amplitude * (static_cast<double>(x) / 4294967295.0 * 2 - 1));
+    };
+}
+
+sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard)
+{
+    constexpr int kChunk = 256;
+    heard.left.clear();
+    heard.right.clear();
+    std::vector<float> chunk(2 * kChunk);
+    for (int done = 0; done < frames; done += kChunk) {
+        const int n = std::min(kChunk, frames - done);
+        if (sound::Status status = device.RenderLoopback(std::span(chunk.data(), 2 * n)); !status)
+            return status;
+        for (int i = 0; i < n; ++i) {
+            heard.left.push_back(chunk[2 * i]);
+            heard.right.push_back(chunk[2 * i + 1]);
+        }
+    }
+    return sound::Status::Ok();
+}
+
+double RmsDb(const std::vector<float> &samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
+    return 10 * std::log10(sum / static_cast<double>(samples.size()) + 1e-30);
+}
+
+double LagMs(const Heard &heard, int rate, double maxLagMs)
+{
+    const int maxLag = static_cast<int>(maxLagMs * rate / 1000);
+    const int n = static_cast<int>(heard.left.size());
+    auto correlation = [&](int lag) {
+        double value = 0;
+        for (int i = maxLag; i < n - maxLag; ++i)
+            value += static_cast<double>(heard.left[i]) * heard.right[i + lag];
+        return std::abs(value);
+    };
+    // Nearest lags first, so a silent ear (no peak at all) reads as no delay.
+    int best = 0;
+    double bestValue = correlation(0);
+    for (int distance = 1; distance <= maxLag; ++distance) {
+        for (int lag : { -distance, distance }) {
+            const double value = correlation(lag);
+            if (value > bestValue) {
+                bestValue = value;
+                best = lag;
+            }
+        }
+    }
+    return 1000.0 * best / rate;
+}
+
+double FrequencyHz(const std::vector<float> &samples, int rate)
+{
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            const double at = static_cast<double>(i - 1)
+                    + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0;
+    return (crossings - 1) * rate / (last - first);
+}
+
+sound::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
+{
+    root = sound::DirectX8::CreateLoopback(kRate);
+    auto created = root->DirectSoundCreate("");
+    if (!created)
+        return created.error();
+    device = created.value();
+
+    sound::DSBUFFERDESC desc;
+    desc.flags = sound::DSBCAPS_CTRL3D | sound::DSBCAPS_CTRLVOLUME;
+    desc.algorithm3D = algorithm;
+    auto loaded = device->CreateSoundBufferFromFile(path, desc);
+    if (!loaded)
+        return loaded.error();
+    buffer = loaded.value();
+    auto source3D = buffer->GetDirectSound3DBuffer();
+    if (!source3D)
+        return source3D.error();
+    source = source3D.value();
+
+    sound::DSBUFFERDESC primaryDesc;
+    primaryDesc.flags = sound::DSBCAPS_PRIMARYBUFFER | sound::DSBCAPS_CTRL3D;
+    auto primary = device->CreatePrimarySoundBuffer(primaryDesc);
+    if (!primary)
+        return primary.error();
+    auto listener3D = primary.value()->GetDirectSound3DListener();
+    if (!listener3D)
+        return listener3D.error();
+    listener = listener3D.value();
+    return buffer->Play(sound::DSBPLAY_LOOPING);
+}
+
+sound::Status LoopbackScene::Listen(int frames, Heard &heard)
+{
+    Heard settling;
+    if (sound::Status status = Render(*device, 1024, settling); !status)
+        return status;
+    return Render(*device, frames, heard);
+}
+
+} // namespace soundtest

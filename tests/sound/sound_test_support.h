@@ -1,0 +1,58 @@
+// Shared by the sound tests: writing sound files, rendering a loopback device, measuring.
+#pragma once
+
+#include "audio_platform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+inline constexpr int kRate = 48000;
+
+/// One sample of a file to write, by frame and channel.
+using SampleAt = std::function<float(int frame, int channel)>;
+
+/// Writes a WAV file (libsndfile subtype, e.g. SF_FORMAT_PCM_16); false on failure.
+bool WriteWav(const std::string &path, int subtype, int rate, int channels, int frames,
+              const SampleAt &sample);
+/// A full-scale-ish sine of the given frequency, the same on every channel.
+SampleAt Sine(double frequency, int rate, double amplitude = 0.5);
+/// Reproducible white noise.
+SampleAt Noise(double amplitude = 0.5);
+
+/// What a listener heard, one vector per ear.
+struct Heard
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+/// Renders frames in small chunks, as a mixer would, and splits the ears.
+sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
+
+double RmsDb(const std::vector<float> &samples);
+/// How far the right ear lags the left, in milliseconds (negative: it leads), from the peak
+/// of the cross-correlation within maxLagMs.
+double LagMs(const Heard &heard, int rate, double maxLagMs);
+/// The frequency of a steady tone, from its rising zero crossings.
+double FrequencyHz(const std::vector<float> &samples, int rate);
+
+/// A loopback device at 48 kHz with one looping 3D source and the listener.
+struct LoopbackScene
+{
+    std::shared_ptr<sound::DirectX8> root;
+    std::shared_ptr<sound::DirectSound8> device;
+    std::shared_ptr<sound::DirectSoundSecondaryBuffer8> buffer;
+    std::shared_ptr<sound::DirectSound3DBuffer8> source;
+    std::shared_ptr<sound::DirectSound3DListener8> listener;
+
+    /// Builds it all from the file; the failure, if any, is in the result.
+    sound::Status Build(const std::string &path, const std::string &algorithm);
+    /// Lets gain ramps and HRTF fades settle, then listens for frames.
+    sound::Status Listen(int frames, Heard &heard);
+};
+
+} // namespace soundtest

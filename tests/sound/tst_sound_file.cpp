@@ -1,0 +1,127 @@
+// Reading sound files: the formats libsndfile writes, the downmix, and what is refused.
+#include "sound_file.h"
+#include "sound_test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <sndfile.h>
+
+using namespace sound;
+
+class TestSoundFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void reads_data();
+    void reads();
+    void refuses_data();
+    void refuses();
+};
+
+void TestSoundFile::reads_data()
+{
+    QTest::addColumn<int>("subtype"); // libsndfile subtype
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("formatTag");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("8-bit PCM, 8 kHz") << int(SF_FORMAT_PCM_U8) << 8000 << 1 << 1 << 8;
+    QTest::newRow("16-bit PCM, 44.1 kHz") << int(SF_FORMAT_PCM_16) << 44100 << 1 << 1 << 16;
+    QTest::newRow("24-bit PCM, 48 kHz") << int(SF_FORMAT_PCM_24) << 48000 << 1 << 1 << 24;
+    QTest::newRow("32-bit PCM, 192 kHz") << int(SF_FORMAT_PCM_32) << 192000 << 1 << 1 << 32;
+    QTest::newRow("32-bit float, 48 kHz") << int(SF_FORMAT_FLOAT) << 48000 << 1 << 3 << 32;
+    QTest::newRow("64-bit float, 22.05 kHz") << int(SF_FORMAT_DOUBLE) << 22050 << 1 << 3 << 64;
+    QTest::newRow("16-bit PCM stereo") << int(SF_FORMAT_PCM_16) << 48000 << 2 << 1 << 16;
+    QTest::newRow("float, 6 channels") << int(SF_FORMAT_FLOAT) << 48000 << 6 << 3 << 32;
+}
+
+void TestSoundFile::reads()
+{
+    QFETCH(int, subtype);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, formatTag);
+    QFETCH(int, bits);
+    const int frames = rate / 10;
+    // Each channel its own level, so the downmix shows as their average.
+    auto sample = [&](int frame, int channel) {
+        return static_cast<float>(0.1 * (channel + 1) * std::sin(frame * 0.05));
+    };
+    const std::string path = dir_.filePath("sound.wav").toStdString();
+    QVERIFY(soundtest::WriteWav(path, subtype, rate, channels, frames, sample));
+
+    Result<SoundData> read = ReadSoundFile(path);
+    QVERIFY2(read.ok(), read.ok() ? "" : read.error().Describe().c_str());
+    const WAVEFORMATEX &format = read.value().format;
+    QCOMPARE(format.formatTag, formatTag);
+    QCOMPARE(format.channels, channels);
+    QCOMPARE(format.samplesPerSec, rate);
+    QCOMPARE(format.bitsPerSample, bits);
+    QCOMPARE(format.blockAlign, channels * bits / 8);
+    QCOMPARE(format.avgBytesPerSec, rate * channels * bits / 8);
+
+    const std::vector<float> &mono = read.value().mono;
+    QCOMPARE(static_cast<int>(mono.size()), frames);
+    const double tolerance = bits == 8 ? 1.0 / 64 : 1e-4;
+    for (int f = 0; f < frames; f += 97) {
+        const double expected = 0.1 * (channels + 1) / 2.0 * std::sin(f * 0.05);
+        QVERIFY2(std::abs(mono[f] - expected) < tolerance, qPrintable(QString::number(f)));
+    }
+
+    // The same bytes from memory read the same.
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    Result<SoundData> fromMemory
+            = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "memory");
+    QVERIFY(fromMemory.ok());
+    QVERIFY(fromMemory.value().mono == mono);
+    QCOMPARE(fromMemory.value().format.blockAlign, format.blockAlign);
+}
+
+void TestSoundFile::refuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // written as is unless it is "<special>"
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing") << "missing.wav" << QByteArray("<none>") << "no such file";
+    QTest::newRow("empty") << "empty.wav" << QByteArray() << "empty";
+    QTest::newRow("directory") << "folder.wav" << QByteArray("<directory>") << "directory";
+    QTest::newRow("garbage") << "garbage.wav" << QByteArray(4096, '\x5a') << "not a sound file";
+    QTest::newRow("truncated header")
+            << "short.wav" << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "not a sound file";
+    QTest::newRow("zero frames") << "silent.wav" << QByteArray("<zero frames>") << "0 frames";
+}
+
+void TestSoundFile::refuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    const QString path = dir_.filePath(name);
+    if (content == "<directory>") {
+        QVERIFY(QDir(dir_.path()).mkdir(name));
+    } else if (content == "<zero frames>") {
+        QVERIFY(soundtest::WriteWav(path.toStdString(), SF_FORMAT_PCM_16, 48000, 1, 0,
+                                    soundtest::Noise()));
+    } else if (content != "<none>") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    Result<SoundData> read = ReadSoundFile(path.toStdString());
+    QVERIFY(!read.ok());
+    const QString reason = QString::fromStdString(read.error().reason);
+    QVERIFY2(reason.contains(path) && reason.contains(problem), qPrintable(reason));
+}
+
+QTEST_GUILESS_MAIN(TestSoundFile)
+#include "tst_sound_file.moc"
