@@ -42,11 +42,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Virelda developers")
 set(CPACK_PACKAGE_CONTACT "Virelda developers <dev@virelda.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Move a sound around you and hear where it is")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Virelda plays a looping sound from a point around the listener and lets the user move it: \
-angle, distance, velocity, volume, and the listener's Doppler and rolloff factors. A plan of \
-the scene shows where the sound is. Three rendering qualities range from plain panning to \
-head-related transfer functions for headphones.")
+# Kept under 80 columns a line, as the control file shows it.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Virelda plays a looping sound from a point around the listener and lets"
+    "the user move it: angle, distance, velocity, volume, and the listener's"
+    "Doppler and rolloff factors. A plan of the scene shows where the sound is."
+    "Three rendering qualities range from plain panning to head-related"
+    "transfer functions for headphones.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Virelda developers <dev@virelda.invalid>")
