@@ -15,7 +15,7 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // A picture box is a tab stop of its window.
     setFocusPolicy(Qt::StrongFocus);
-    resize(sizeHint());
+    resize(PictureBox::sizeHint());
     fitImage();
 }
 
