@@ -46,7 +46,8 @@ public:
     /// Why the last failed drawing call failed, naming the call; empty if none has failed.
     QString lastError() const { return lastError_; }
 
-    /// The drawing area as drawn so far, one image pixel per drawing pixel.
+    /// The drawing area as drawn so far, one image pixel per drawing pixel (sampled from the
+    /// finer image kept for a high-density screen).
     QImage image() const;
 
     QSize sizeHint() const override;
