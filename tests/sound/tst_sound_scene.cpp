@@ -1,6 +1,6 @@
 // The sound scene on a real OpenAL Soft loopback device: setup, playback, shutdown, live controls.
-#include "audio_probe.h"
 #include "sound_scene.h"
+#include "sound_test_support.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +13,7 @@ using namespace sound;
 
 namespace {
 
-constexpr int kRate = 48000;
+using soundtest::kRate;
 
 /// The window's side of setup, with the controls at their start settings.
 class Host : public SetupHost
@@ -51,6 +51,17 @@ std::string Describe(const Status &status)
     return status ? "ok" : status.error().Describe();
 }
 
+constexpr double kSilence = -200; // dB: exactly nothing, up to the measure's own floor
+
+soundtest::Heard Listen(DirectSound8 &device, int frames)
+{
+    soundtest::Heard heard;
+    const Status status = soundtest::Render(device, frames, heard);
+    if (!status)
+        qFatal("%s", status.error().Describe().c_str());
+    return heard;
+}
+
 } // namespace
 
 class TestSoundScene : public QObject
@@ -67,7 +78,9 @@ private:
         const QString folder = dir_.filePath(name);
         QDir().mkpath(folder);
         const std::string path = (folder + "/blip.wav").toStdString();
-        if (!probe::WriteTone(path, channels, kRate, 1000, 0.5, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
+        // Half a second of 1 kHz: whole periods, so the loop is seamless.
+        if (!soundtest::WriteWav(path, SF_FORMAT_PCM_16, kRate, channels, kRate / 2,
+                                 soundtest::Sine(1000, kRate)))
             qFatal("cannot write %s", path.c_str());
         return folder.toStdString();
     }
@@ -169,7 +182,7 @@ private slots:
 
         // Ready, not playing: silence until the user starts it.
         QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
-        QCOMPARE(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right), 0.0);
+        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) < kSilence);
     }
 
     void setupReadsTheControlsOfTheMoment()
@@ -222,8 +235,8 @@ private slots:
 
         // Downmixed, so it is still heard from where it stands.
         QVERIFY(BeginPlay(scene).ok());
-        const probe::Stereo heard = probe::Render(*scene.soundDevice, 9600);
-        QVERIFY(probe::Rms(heard, probe::Right) > 2 * probe::Rms(heard, probe::Left));
+        const soundtest::Heard heard = Listen(*scene.soundDevice, 9600);
+        QVERIFY(soundtest::RmsDb(heard.right) > soundtest::RmsDb(heard.left) + 6);
     }
 
     void shutdownDuringTheWarningEndsTheRun()
@@ -286,21 +299,21 @@ private slots:
         SoundScene scene;
         Initialise(scene);
         QVERIFY(BeginPlay(scene).ok());
-        const probe::Stereo first = probe::Render(*scene.soundDevice, 4800);
-        QVERIFY(probe::Rms(first, probe::Right) > 0.01);
+        const soundtest::Heard first = Listen(*scene.soundDevice, 4800);
+        QVERIFY(soundtest::RmsDb(first.right) > -40);
         QVERIFY(scene.sourceBuffer->GetCurrentPosition().value() > 0);
 
         QVERIFY(StopPlay(scene).ok());
         QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
         QCOMPARE(scene.sourceBuffer->GetCurrentPosition().value(), 0);
-        QCOMPARE(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right), 0.0);
+        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) < kSilence);
 
         // Started again, it plays from its first sample: the same output as the first start.
         QVERIFY(BeginPlay(scene).ok());
-        const probe::Stereo again = probe::Render(*scene.soundDevice, 4800);
+        const soundtest::Heard again = Listen(*scene.soundDevice, 4800);
         double worst = 0;
-        for (size_t i = 0; i < first.size(); ++i)
-            worst = std::max(worst, double(std::abs(first[i] - again[i])));
+        for (size_t i = 0; i < first.right.size(); ++i)
+            worst = std::max(worst, double(std::abs(first.right[i] - again.right[i])));
         QVERIFY2(worst < 1e-3, QByteArray::number(worst));
     }
 
@@ -310,9 +323,9 @@ private slots:
         Initialise(scene);
         QVERIFY(BeginPlay(scene).ok());
         // Four times the sound's length, and still playing at the end.
-        probe::Render(*scene.soundDevice, 4 * kRate / 2);
+        Listen(*scene.soundDevice, 4 * kRate / 2);
         QVERIFY(scene.sourceBuffer->IsPlaying().value());
-        QVERIFY(probe::Rms(probe::Render(*scene.soundDevice, 4800), probe::Right) > 0.01);
+        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) > -40);
     }
 
     void shutdownStopsAndReleasesInOrder()
@@ -326,7 +339,7 @@ private slots:
         QVERIFY(Shutdown(scene).ok());
         QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
         QVERIFY(scene.source3D && scene.listener3D);
-        QCOMPARE(probe::Rms(probe::Render(*device, 4800), probe::Right), 0.0);
+        QVERIFY(soundtest::RmsDb(Listen(*device, 4800).right) < kSilence);
         // The 3D buffer still holds the source; it goes with the scene.
         QVERIFY(!buffer.expired());
         scene = SoundScene();
@@ -360,14 +373,13 @@ private slots:
         SoundScene scene;
         Initialise(scene);
         QVERIFY(BeginPlay(scene).ok());
-        probe::Render(*scene.soundDevice, 1024); // past the start-up fade
-        const probe::Stereo right = probe::Render(*scene.soundDevice, 9600);
+        Listen(*scene.soundDevice, 1024); // past the start-up fade
+        const soundtest::Heard right = Listen(*scene.soundDevice, 9600);
         QVERIFY(MoveSource(scene, 180, 3).ok());
-        probe::Render(*scene.soundDevice, 1024);
-        const probe::Stereo left = probe::Render(*scene.soundDevice, 9600);
-        QVERIFY(probe::DbRatio(probe::Rms(right, probe::Right), probe::Rms(right, probe::Left))
-                > 6);
-        QVERIFY(probe::DbRatio(probe::Rms(left, probe::Left), probe::Rms(left, probe::Right)) > 6);
+        Listen(*scene.soundDevice, 1024);
+        const soundtest::Heard left = Listen(*scene.soundDevice, 9600);
+        QVERIFY(soundtest::RmsDb(right.right) > soundtest::RmsDb(right.left) + 6);
+        QVERIFY(soundtest::RmsDb(left.left) > soundtest::RmsDb(left.right) + 6);
     }
 
     void velocityWithDopplerShiftsThePitch()
@@ -378,19 +390,17 @@ private slots:
         // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
         QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
         QVERIFY(SetDopplerFactor(scene, 10).ok());
-        probe::Render(*scene.soundDevice, 1024);
-        const double pitch = probe::ToneFrequency(probe::Render(*scene.soundDevice, kRate),
-                                                  probe::Right, kRate)
-                / 1000;
+        Listen(*scene.soundDevice, 1024);
+        const double pitch
+                = soundtest::FrequencyHz(Listen(*scene.soundDevice, kRate).right, kRate) / 1000;
         const double expected = 343.3 / (343.3 + 10 * 10);
         QVERIFY2(std::abs(pitch / expected - 1) < 0.01, QByteArray::number(pitch));
 
         // Factor 0: no shift at all, whatever the velocity.
         QVERIFY(SetDopplerFactor(scene, 0).ok());
-        probe::Render(*scene.soundDevice, 1024);
-        const double still = probe::ToneFrequency(probe::Render(*scene.soundDevice, kRate),
-                                                  probe::Right, kRate)
-                / 1000;
+        Listen(*scene.soundDevice, 1024);
+        const double still
+                = soundtest::FrequencyHz(Listen(*scene.soundDevice, kRate).right, kRate) / 1000;
         QVERIFY2(std::abs(still - 1) < 0.005, QByteArray::number(still));
     }
 };
