@@ -6,7 +6,8 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev libopenal-dev libopenal-data libsndfile1-dev libx11-dev
     clang libclang-rt-14-dev clang-format clang-tidy
-    xvfb xauth xdotool imagemagick sox
+    xvfb xauth xdotool imagemagick sox python3
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -8,3 +8,4 @@ cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
 scripts/check-tidy.sh build/ci
+scripts/check-package.sh build/ci
