@@ -224,15 +224,17 @@ Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
 int DirectSound8::SampleRate() const
 {
     ALCint rate = 0;
+    alcGetError(state_->device);
     alcGetIntegerv(state_->device, ALC_FREQUENCY, 1, &rate);
-    return rate;
+    return alcGetError(state_->device) == ALC_NO_ERROR ? rate : 0;
 }
 
 bool DirectSound8::HrtfEnabled() const
 {
     ALCint enabled = ALC_FALSE;
+    alcGetError(state_->device);
     alcGetIntegerv(state_->device, ALC_HRTF_SOFT, 1, &enabled);
-    return enabled == ALC_TRUE;
+    return alcGetError(state_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
 }
 
 // Secondary buffer

@@ -135,8 +135,10 @@ public:
     /// Loopback devices only: mixes the next frames into interleaved stereo floats.
     Status RenderLoopback(std::span<float> interleavedStereo);
 
+    /// The rate the device mixes at; 0 if the engine cannot tell.
     int SampleRate() const;
-    /// Whether the engine renders this device through HRTF right now.
+    /// Whether the engine renders this device through HRTF right now (it may refuse a
+    /// request for HRTF: user settings, output format).
     bool HrtfEnabled() const;
 
     const std::shared_ptr<DeviceState> &state() const { return state_; }

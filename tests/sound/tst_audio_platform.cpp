@@ -562,6 +562,12 @@ void TestAudioPlatform::defaultOutput()
     auto buffer = device.value()->CreateSoundBufferFromFile(noise_, desc);
     QVERIFY2(buffer.ok(), buffer.ok() ? "" : buffer.error().Describe().c_str());
     VERIFY_OK(buffer.value()->Play(DSBPLAY_LOOPING));
+    // A reset of an output device keeps its own format; HRTF follows the newest buffer.
+    QVERIFY(device.value()->HrtfEnabled());
+    desc.algorithm3D = DS3DALG_NO_VIRTUALIZATION;
+    QVERIFY(device.value()->CreateSoundBufferFromFile(noise_, desc).ok());
+    QVERIFY(!device.value()->HrtfEnabled());
+    QVERIFY(buffer.value()->IsPlaying().value());
     float frame[2];
     const Status render = device.value()->RenderLoopback(frame);
     QVERIFY(!render.ok());

@@ -99,6 +99,7 @@ void TestSoundFile::refuses_data()
     QTest::newRow("truncated header")
             << "short.wav" << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "not a sound file";
     QTest::newRow("zero frames") << "silent.wav" << QByteArray("<zero frames>") << "0 frames";
+    QTest::newRow("too long") << "long.wav" << QByteArray("<too long>") << "too long";
 }
 
 void TestSoundFile::refuses()
@@ -112,6 +113,23 @@ void TestSoundFile::refuses()
     } else if (content == "<zero frames>") {
         QVERIFY(soundtest::WriteWav(path.toStdString(), SF_FORMAT_PCM_16, 48000, 1, 0,
                                     soundtest::Noise()));
+    } else if (content == "<too long>") {
+        // A header that promises one frame too many, over a sparse file that holds them.
+        const quint32 dataBytes = static_cast<quint32>((kMaxSoundFrames + 1) * 2);
+        QByteArray header;
+        QDataStream out(&header, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + dataBytes);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000)
+            << quint16(2) << quint16(16);
+        out.writeRawData("data", 4);
+        out << dataBytes;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(header), header.size());
+        QVERIFY(file.resize(header.size() + dataBytes));
     } else if (content != "<none>") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
