@@ -1,1 +1,489 @@
-// placeholder
+// frmMain: builds the controls of the design layout and routes their events to the handlers.
+#include "main_window.h"
+
+#include "picture_box.h"
+#include "readouts.h"
+#include "scroll_bar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace window {
+
+namespace {
+
+// The layout is designed in twips, 15 to a pixel at 96 dots per inch.
+constexpr int kTwipsPerPixel = 15;
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return { left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+             height / kTwipsPerPixel };
+}
+
+template<typename Widget> Widget *Place(Widget *widget, const char *name, const QRect &place)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(place);
+    return widget;
+}
+
+struct ScrollSettings
+{
+    int min = 0;
+    int max = 0;
+    int smallChange = 1;
+    int largeChange = 1;
+    int value = 0;
+};
+
+QScrollBar *MakeScrollBar(QWidget *parent, const char *name, const QRect &place,
+                          const ScrollSettings &settings, const QString &accessibleName)
+{
+    auto *bar = Place(new ScrollBar(parent), name, place);
+    bar->setRange(settings.min, settings.max);
+    bar->setSingleStep(settings.smallChange);
+    bar->setPageStep(settings.largeChange);
+    bar->setValue(settings.value);
+    bar->setAccessibleName(accessibleName);
+    return bar;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const QRect &place,
+                        const QString &caption)
+{
+    auto *button = Place(new QPushButton(caption, parent), name, place);
+    // Neither Enter nor Escape presses a button of this window.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+{
+    return Place(new QGroupBox(caption, parent), name, place);
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+{
+    return Place(new QLabel(caption, parent), name, place);
+}
+
+/// A control whose text must fit the box the layout gives it.
+struct DesignBox
+{
+    QWidget *widget;
+    QSize box;
+    bool checkHeight;
+};
+
+bool TextsFit(const std::vector<DesignBox> &boxes)
+{
+    for (const DesignBox &design : boxes) {
+        const QSize hint = design.widget->sizeHint();
+        if (hint.width() > design.box.width()
+            || (design.checkHeight && hint.height() > design.box.height()))
+            return false;
+    }
+    return true;
+}
+
+void ChooseFont(QWidget *window, const std::vector<DesignBox> &boxes)
+{
+    // The layout was drawn for a small, narrow font: take the largest size of the desktop's
+    // family, plain or condensed, whose captions fit their boxes.
+    QFont font = QApplication::font();
+    for (int pixels = 12; pixels >= 9; --pixels) {
+        for (const QFont::Stretch stretch : { QFont::Unstretched, QFont::Condensed }) {
+            font.setPixelSize(pixels);
+            font.setStretch(stretch);
+            window->setFont(font);
+            if (TextsFit(boxes))
+                return;
+        }
+    }
+}
+
+} // namespace
+
+frmMain::frmMain(WindowServices services) : services_(std::move(services))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Virelda"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setGeometry(187, 103, 535, 424);
+    setFixedSize(535, 424);
+
+    createControls();
+    connectHandlers();
+
+    QIcon icon;
+    for (const char *file :
+         { ":/virelda/icons/16x16/virelda.png", ":/virelda/icons/32x32/virelda.png" }) {
+        QPixmap image;
+        if (!image.load(QLatin1String(file))) {
+            fail({ "window icon", std::string("cannot load ") + file });
+            return;
+        }
+        icon.addPixmap(image);
+    }
+    setWindowIcon(icon);
+
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls()
+{
+    std::vector<DesignBox> boxes;
+    const auto label
+            = [&](QWidget *parent, const char *name, const QRect &place, const char *caption) {
+                  QLabel *made = MakeLabel(parent, name, place, QLatin1String(caption));
+                  boxes.push_back({ made, place.size(), true });
+                  return made;
+              };
+    const auto misc = [&](int index, QWidget *parent, const QRect &place, const char *caption) {
+        QLabel *made = label(parent, "lblMisc", place, caption);
+        made->setProperty("index", index);
+        lblMisc.at(index) = made;
+    };
+    const auto option = [&](const char *name, const QRect &place, const char *caption) {
+        auto *made = Place(new QRadioButton(QLatin1String(caption), Frame1), name, place);
+        // The indicator makes an option taller than some of the layout's rows; only the
+        // caption's width must fit.
+        boxes.push_back({ made, place.size(), false });
+        return made;
+    };
+
+    // In tab order.
+    picDisplay = Place(new view::PictureBox(this), "picDisplay", Twips(120, 120, 3810, 3810));
+    picDisplay->setFocusPolicy(Qt::StrongFocus);
+    Frame1 = MakeFrame(this, "Frame1", Twips(4080, 120, 3810, 3735),
+                       QStringLiteral("Sound Source Options"));
+    misc(0, Frame1, Twips(120, 240, 450, 195), "Angle:");
+    scrlAngle = MakeScrollBar(Frame1, "scrlAngle", Twips(120, 480, 2775, 135), { 0, 360, 3, 18, 0 },
+                              QStringLiteral("Angle"));
+    misc(1, Frame1, Twips(120, 720, 675, 195), "Distance:");
+    scrlDistance = MakeScrollBar(Frame1, "scrlDistance", Twips(120, 960, 2775, 135),
+                                 { 1, 10, 1, 2, 3 }, QStringLiteral("Distance"));
+    lblAngle = label(Frame1, "lblAngle", Twips(3000, 420, 450, 195), "0 deg.");
+    lblDistance = label(Frame1, "lblDistance", Twips(3000, 900, 300, 195), "3 m.");
+    misc(2, Frame1, Twips(120, 1200, 1290, 195), "3D Sound Quality:");
+    lblMisc[2]->setAutoFillBackground(true);
+    optLow = option("optLow", Twips(480, 1440, 2535, 255), "Low Quality (CPU calculated)");
+    optMedium = option("optMedium", Twips(480, 1680, 2895, 195), "Medium Quality (Hardware + CPU)");
+    optHigh = option("optHigh", Twips(480, 1920, 2775, 255), "High Quality (Hardware)");
+    optMedium->setChecked(true);
+    cmdLoad = MakeButton(this, "cmdLoad", Twips(4080, 4080, 1215, 375),
+                         QStringLiteral("&Initialise"));
+    cmdBegin = MakeButton(this, "cmdBegin", Twips(5400, 4080, 1215, 375),
+                          QStringLiteral("&Begin Play"));
+    cmdEnd = MakeButton(this, "cmdEnd", Twips(6720, 4080, 1215, 375), QStringLiteral("&Stop Play"));
+    Frame2 = MakeFrame(this, "Frame2", Twips(120, 3960, 3735, 2295),
+                       QStringLiteral("Listener Options"));
+    scrlRolloff = MakeScrollBar(Frame2, "scrlRolloff", Twips(120, 1440, 2775, 135),
+                                { 0, 10, 1, 1, 1 }, QStringLiteral("Rolloff Factor"));
+    scrlDoppler = MakeScrollBar(Frame2, "scrlDoppler", Twips(120, 960, 2775, 135),
+                                { 0, 10, 1, 1, 1 }, QStringLiteral("Doppler Factor"));
+    scrlVolume = MakeScrollBar(Frame2, "scrlVolume", Twips(120, 480, 2775, 135),
+                               { -5000, 0, 10, 250, 0 }, QStringLiteral("Playback Volume"));
+    lblRolloff = label(Frame2, "lblRolloff", Twips(3000, 1380, 165, 195), "1x");
+    misc(5, Frame2, Twips(120, 1200, 990, 195), "Rolloff Factor:");
+    lblVolume = label(Frame2, "lblVolume", Twips(3000, 420, 390, 195), "100%");
+    lblDoppler = label(Frame2, "lblDoppler", Twips(3000, 900, 165, 195), "1x");
+    misc(4, Frame2, Twips(120, 720, 1095, 195), "Doppler Factor:");
+    misc(3, Frame2, Twips(120, 240, 1275, 195), "Playback Volume:");
+    misc(6, Frame1, Twips(120, 2280, 1110, 195), "Sound Velocity:");
+    scrlVelocity_x = MakeScrollBar(Frame1, "scrlVelocity_x", Twips(120, 2520, 2655, 135),
+                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity X"));
+    scrlVelocity_y = MakeScrollBar(Frame1, "scrlVelocity_y", Twips(120, 2760, 2655, 135),
+                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity Y"));
+    scrlVelocity_z = MakeScrollBar(Frame1, "scrlVelocity_z", Twips(120, 3000, 2655, 135),
+                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity Z"));
+    lblVelX = label(Frame1, "lblVelX", Twips(2880, 2460, 690, 195), "X: 0.1m/s");
+    lblVelY = label(Frame1, "lblVelY", Twips(2880, 2700, 690, 195), "Y: 0.1m/s");
+    lblVelZ = label(Frame1, "lblVelZ", Twips(2880, 2940, 780, 195), "Z: 0.1m/s");
+
+    QWidget *const tabOrder[]
+            = { picDisplay,  scrlAngle,  scrlDistance,   optLow,         optMedium,
+                optHigh,     cmdLoad,    cmdBegin,       cmdEnd,         scrlRolloff,
+                scrlDoppler, scrlVolume, scrlVelocity_x, scrlVelocity_y, scrlVelocity_z };
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    picDisplay->setFocus();
+
+    ChooseFont(this, boxes);
+    // Labels follow their text from the place the layout gives them.
+    for (const DesignBox &design : boxes) {
+        if (auto *made = qobject_cast<QLabel *>(design.widget))
+            made->adjustSize();
+    }
+}
+
+void frmMain::connectHandlers()
+{
+    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
+    connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
+    connect(cmdEnd, &QPushButton::clicked, this, &frmMain::cmdEnd_Click);
+    // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
+    connect(scrlAngle, &QScrollBar::valueChanged, this, &frmMain::scrlAngle_Change);
+    connect(scrlDistance, &QScrollBar::valueChanged, this, &frmMain::scrlDistance_Change);
+    connect(scrlDoppler, &QScrollBar::valueChanged, this, &frmMain::scrlDoppler_Change);
+    connect(scrlRolloff, &QScrollBar::valueChanged, this, &frmMain::scrlRolloff_Change);
+    connect(scrlVelocity_x, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_x_Change);
+    connect(scrlVelocity_y, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_y_Change);
+    connect(scrlVelocity_z, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_z_Change);
+    connect(scrlVolume, &QScrollBar::valueChanged, this, &frmMain::scrlVolume_Change);
+}
+
+// What setup and the view read from the window.
+
+std::uintptr_t frmMain::WindowHandle() const
+{
+    return static_cast<std::uintptr_t>(winId());
+}
+
+std::string frmMain::ProgramFolder() const
+{
+    return QFile::encodeName(services_.programFolder()).toStdString();
+}
+
+sound::QualityOptions frmMain::Quality() const
+{
+    return { optLow->isChecked(), optMedium->isChecked(), optHigh->isChecked() };
+}
+
+std::int16_t frmMain::Angle() const
+{
+    return static_cast<std::int16_t>(scrlAngle->value());
+}
+
+std::int16_t frmMain::Distance() const
+{
+    return static_cast<std::int16_t>(scrlDistance->value());
+}
+
+std::int16_t frmMain::Volume() const
+{
+    return static_cast<std::int16_t>(scrlVolume->value());
+}
+
+void frmMain::ShowWarning(const std::string &prompt, const std::string &title)
+{
+    ShowCritical(this, QString::fromStdString(title), QString::fromStdString(prompt));
+}
+
+void frmMain::RunPendingEvents()
+{
+    window::RunPendingEvents();
+}
+
+// The handlers.
+
+void frmMain::Form_Load()
+{
+    handle("Form_Load", [this] { redraw(); });
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // The close always goes ahead: the event stays accepted as it came.
+    QWidget::closeEvent(event);
+    if (closed_)
+        return;
+    closed_ = true;
+    try {
+        check(sound::Shutdown(scene_));
+    } catch (const std::exception &exception) {
+        fail({ "Form_Unload", exception.what() });
+    } catch (...) {
+        fail({ "Form_Unload", "unexpected exception" });
+    }
+}
+
+void frmMain::cmdLoad_Click()
+{
+    handle("cmdLoad_Click",
+           [this] { check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot)); });
+}
+
+void frmMain::cmdBegin_Click()
+{
+    handle("cmdBegin_Click", [this] { check(sound::BeginPlay(scene_)); });
+}
+
+void frmMain::cmdEnd_Click()
+{
+    handle("cmdEnd_Click", [this] { check(sound::StopPlay(scene_)); });
+}
+
+void frmMain::scrlAngle_Change()
+{
+    handle("scrlAngle_Change", [this] {
+        setReadout(lblAngle, AngleReadout(Angle()));
+        placeSource();
+    });
+}
+
+void frmMain::scrlDistance_Change()
+{
+    handle("scrlDistance_Change", [this] {
+        setReadout(lblDistance, DistanceReadout(Distance()));
+        placeSource();
+    });
+}
+
+void frmMain::scrlDoppler_Change()
+{
+    handle("scrlDoppler_Change", [this] {
+        const auto factor = static_cast<std::int16_t>(scrlDoppler->value());
+        setReadout(lblDoppler, FactorReadout(factor));
+        check(sound::SetDopplerFactor(scene_, factor));
+    });
+}
+
+void frmMain::scrlRolloff_Change()
+{
+    handle("scrlRolloff_Change", [this] {
+        const auto factor = static_cast<std::int16_t>(scrlRolloff->value());
+        setReadout(lblRolloff, FactorReadout(factor));
+        check(sound::SetRolloffFactor(scene_, factor));
+    });
+}
+
+void frmMain::scrlVelocity_x_Change()
+{
+    handle("scrlVelocity_x_Change", [this] { velocityChanged(lblVelX, u'X', scrlVelocity_x); });
+}
+
+void frmMain::scrlVelocity_y_Change()
+{
+    handle("scrlVelocity_y_Change", [this] { velocityChanged(lblVelY, u'Y', scrlVelocity_y); });
+}
+
+void frmMain::scrlVelocity_z_Change()
+{
+    handle("scrlVelocity_z_Change", [this] { velocityChanged(lblVelZ, u'Z', scrlVelocity_z); });
+}
+
+void frmMain::scrlVolume_Change()
+{
+    handle("scrlVolume_Change", [this] {
+        const sound::Result<QString> text
+                = VolumeReadout(Volume(), static_cast<std::int16_t>(scrlVolume->minimum()));
+        if (!text) {
+            fail(text.error());
+            return;
+        }
+        setReadout(lblVolume, text.value());
+        check(sound::SetVolume(scene_, Volume()));
+    });
+}
+
+// The pieces the handlers share.
+
+void frmMain::setReadout(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+void frmMain::placeSource()
+{
+    if (!redraw())
+        return;
+    // A close (or an error) may have run while the view let events through.
+    if (closed_)
+        return;
+    // Read again: the controls may have moved during the redraw.
+    check(sound::MoveSource(scene_, Angle(), Distance()));
+}
+
+void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
+{
+    setReadout(label, VelocityReadout(axis, static_cast<std::int16_t>(bar->value())));
+    check(sound::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
+                                   static_cast<std::int16_t>(scrlVelocity_y->value()),
+                                   static_cast<std::int16_t>(scrlVelocity_z->value())));
+}
+
+bool frmMain::redraw()
+{
+    QString reason;
+    if (view::Update_Display(*picDisplay, *this, &reason))
+        return true;
+    fail({ "Update_Display", reason.toStdString() });
+    return false;
+}
+
+void frmMain::handle(const char *name, const std::function<void()> &body)
+{
+    if (closed_)
+        return;
+    try {
+        body();
+    } catch (const std::exception &exception) {
+        fail({ name, exception.what() });
+    } catch (...) {
+        fail({ name, "unexpected exception" });
+    }
+}
+
+bool frmMain::check(const sound::Status &status)
+{
+    if (status.ok())
+        return true;
+    fail(status.error());
+    return false;
+}
+
+void frmMain::fail(const sound::Error &error)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    // From here on no handler runs: the report below lets events through.
+    closed_ = true;
+    try {
+        services_.reportFatal(this, error);
+    } catch (...) {
+        std::fprintf(stderr, "virelda: %s\n", error.Describe().c_str());
+    }
+    releaseScene();
+    close();
+}
+
+void frmMain::releaseScene()
+{
+    try {
+        const sound::Status shutdown = sound::Shutdown(scene_);
+        if (!shutdown.ok())
+            std::fprintf(stderr, "virelda: %s\n", shutdown.error().Describe().c_str());
+    } catch (...) {
+        std::fputs("virelda: the sound could not be shut down\n", stderr);
+    }
+    // Dependants first, so each handle goes with its last reference.
+    scene_.listener3D.reset();
+    scene_.source3D.reset();
+    scene_.sourceBuffer.reset();
+    scene_.soundDevice.reset();
+    scene_.audioRoot.reset();
+}
+
+} // namespace window

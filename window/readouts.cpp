@@ -1,1 +1,51 @@
-// placeholder
+// The readout texts, built from the toolkit's number conversions.
+#include "readouts.h"
+
+#include "toolkit.h"
+
+#include <limits>
+
+namespace window {
+
+QString AngleReadout(std::int16_t degrees)
+{
+    return WholeText(degrees) + QStringLiteral(" deg.");
+}
+
+QString DistanceReadout(std::int16_t metres)
+{
+    return WholeText(metres) + QStringLiteral(" m.");
+}
+
+QString FactorReadout(std::int16_t factor)
+{
+    return WholeText(factor) + QLatin1Char('x');
+}
+
+QString VelocityReadout(QChar axis, std::int16_t tenths)
+{
+    return axis + QStringLiteral(": ") + DoubleText(tenths / 10.0) + QStringLiteral("m/s");
+}
+
+sound::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum)
+{
+    const char *call = "volume percentage";
+    if (value == std::numeric_limits<std::int16_t>::min()
+        || minimum == std::numeric_limits<std::int16_t>::min())
+        return sound::Error { call, "overflow in an absolute value" };
+    if (minimum == 0)
+        return sound::Error { call, "division by zero" };
+    const auto magnitude = static_cast<std::int16_t>(value < 0 ? -value : value);
+    const auto range = static_cast<std::int16_t>(minimum < 0 ? -minimum : minimum);
+    return 100.0 - (double(magnitude) / double(range)) * 100.0;
+}
+
+sound::Result<QString> VolumeReadout(std::int16_t value, std::int16_t minimum)
+{
+    const sound::Result<double> percentage = VolumePercentage(value, minimum);
+    if (!percentage)
+        return percentage.error();
+    return DoubleText(percentage.value()) + QLatin1Char('%');
+}
+
+} // namespace window

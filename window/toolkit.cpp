@@ -1,1 +1,41 @@
-// placeholder
+// The toolkit services, realised with Qt.
+#include "toolkit.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace window {
+
+QString WholeText(std::int16_t value)
+{
+    return QString::number(value);
+}
+
+QString DoubleText(double value)
+{
+    // 'g' switches to exponents only below 1e-4 or from 1e15: far outside what is shown.
+    return QString::number(value, 'g', 15);
+}
+
+QString ProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+void RunPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void ShowCritical(QWidget *parent, const QString &title, const QString &prompt)
+{
+    QMessageBox box(QMessageBox::Critical, title, prompt, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void ReportFatal(QWidget *parent, const sound::Error &error)
+{
+    ShowCritical(parent, QStringLiteral("Virelda"), QString::fromStdString(error.Describe()));
+}
+
+} // namespace window

@@ -1,0 +1,655 @@
+// The main window on Qt's offscreen platform: its controls as designed, keyboard and mouse
+// behaviour, and the scroll bars' Change before any sound exists.
+#include "picture_box.h"
+#include "readouts.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <map>
+
+using window::frmMain;
+
+namespace {
+
+/// One row of the design table: place and size in pixels (twips / 15), relative to the
+/// container; an auto label's size follows its text instead.
+struct Design
+{
+    const char *name;
+    int index; // lblMisc only
+    const char *kind;
+    const char *parent;
+    QRect place;
+    bool autoSize;
+    const char *caption;
+    QList<int> settings; // scroll bars: min, max, small change, large change, value
+    const char *accessibleName;
+};
+
+QRect Tw(int left, int top, int width, int height)
+{
+    return { left / 15, top / 15, width / 15, height / 15 };
+}
+
+const QList<Design> &Table()
+{
+    static const QList<Design> table = {
+        { "picDisplay",
+          -1,
+          "view::PictureBox",
+          "frmMain",
+          Tw(120, 120, 3810, 3810),
+          false,
+          "",
+          {},
+          "" },
+        { "Frame1",
+          -1,
+          "QGroupBox",
+          "frmMain",
+          Tw(4080, 120, 3810, 3735),
+          false,
+          "Sound Source Options",
+          {},
+          "" },
+        { "lblMisc", 0, "QLabel", "Frame1", Tw(120, 240, 450, 195), true, "Angle:", {}, "" },
+        { "scrlAngle",
+          -1,
+          "QScrollBar",
+          "Frame1",
+          Tw(120, 480, 2775, 135),
+          false,
+          "",
+          { 0, 360, 3, 18, 0 },
+          "Angle" },
+        { "lblMisc", 1, "QLabel", "Frame1", Tw(120, 720, 675, 195), true, "Distance:", {}, "" },
+        { "scrlDistance",
+          -1,
+          "QScrollBar",
+          "Frame1",
+          Tw(120, 960, 2775, 135),
+          false,
+          "",
+          { 1, 10, 1, 2, 3 },
+          "Distance" },
+        { "lblAngle", -1, "QLabel", "Frame1", Tw(3000, 420, 450, 195), true, "0 deg.", {}, "" },
+        { "lblDistance", -1, "QLabel", "Frame1", Tw(3000, 900, 300, 195), true, "3 m.", {}, "" },
+        { "lblMisc",
+          2,
+          "QLabel",
+          "Frame1",
+          Tw(120, 1200, 1290, 195),
+          true,
+          "3D Sound Quality:",
+          {},
+          "" },
+        { "optLow",
+          -1,
+          "QRadioButton",
+          "Frame1",
+          Tw(480, 1440, 2535, 255),
+          false,
+          "Low Quality (CPU calculated)",
+          {},
+          "" },
+        { "optMedium",
+          -1,
+          "QRadioButton",
+          "Frame1",
+          Tw(480, 1680, 2895, 195),
+          false,
+          "Medium Quality (Hardware + CPU)",
+          {},
+          "" },
+        { "optHigh",
+          -1,
+          "QRadioButton",
+          "Frame1",
+          Tw(480, 1920, 2775, 255),
+          false,
+          "High Quality (Hardware)",
+          {},
+          "" },
+        { "cmdLoad",
+          -1,
+          "QPushButton",
+          "frmMain",
+          Tw(4080, 4080, 1215, 375),
+          false,
+          "&Initialise",
+          {},
+          "" },
+        { "cmdBegin",
+          -1,
+          "QPushButton",
+          "frmMain",
+          Tw(5400, 4080, 1215, 375),
+          false,
+          "&Begin Play",
+          {},
+          "" },
+        { "cmdEnd",
+          -1,
+          "QPushButton",
+          "frmMain",
+          Tw(6720, 4080, 1215, 375),
+          false,
+          "&Stop Play",
+          {},
+          "" },
+        { "Frame2",
+          -1,
+          "QGroupBox",
+          "frmMain",
+          Tw(120, 3960, 3735, 2295),
+          false,
+          "Listener Options",
+          {},
+          "" },
+        { "scrlRolloff",
+          -1,
+          "QScrollBar",
+          "Frame2",
+          Tw(120, 1440, 2775, 135),
+          false,
+          "",
+          { 0, 10, 1, 1, 1 },
+          "Rolloff Factor" },
+        { "scrlDoppler",
+          -1,
+          "QScrollBar",
+          "Frame2",
+          Tw(120, 960, 2775, 135),
+          false,
+          "",
+          { 0, 10, 1, 1, 1 },
+          "Doppler Factor" },
+        { "scrlVolume",
+          -1,
+          "QScrollBar",
+          "Frame2",
+          Tw(120, 480, 2775, 135),
+          false,
+          "",
+          { -5000, 0, 10, 250, 0 },
+          "Playback Volume" },
+        { "lblRolloff", -1, "QLabel", "Frame2", Tw(3000, 1380, 165, 195), true, "1x", {}, "" },
+        { "lblMisc",
+          5,
+          "QLabel",
+          "Frame2",
+          Tw(120, 1200, 990, 195),
+          true,
+          "Rolloff Factor:",
+          {},
+          "" },
+        { "lblVolume", -1, "QLabel", "Frame2", Tw(3000, 420, 390, 195), true, "100%", {}, "" },
+        { "lblDoppler", -1, "QLabel", "Frame2", Tw(3000, 900, 165, 195), true, "1x", {}, "" },
+        { "lblMisc",
+          4,
+          "QLabel",
+          "Frame2",
+          Tw(120, 720, 1095, 195),
+          true,
+          "Doppler Factor:",
+          {},
+          "" },
+        { "lblMisc",
+          3,
+          "QLabel",
+          "Frame2",
+          Tw(120, 240, 1275, 195),
+          true,
+          "Playback Volume:",
+          {},
+          "" },
+        { "lblMisc",
+          6,
+          "QLabel",
+          "Frame1",
+          Tw(120, 2280, 1110, 195),
+          true,
+          "Sound Velocity:",
+          {},
+          "" },
+        { "scrlVelocity_x",
+          -1,
+          "QScrollBar",
+          "Frame1",
+          Tw(120, 2520, 2655, 135),
+          false,
+          "",
+          { 1, 100, 1, 10, 1 },
+          "Sound Velocity X" },
+        { "scrlVelocity_y",
+          -1,
+          "QScrollBar",
+          "Frame1",
+          Tw(120, 2760, 2655, 135),
+          false,
+          "",
+          { 1, 100, 1, 10, 1 },
+          "Sound Velocity Y" },
+        { "scrlVelocity_z",
+          -1,
+          "QScrollBar",
+          "Frame1",
+          Tw(120, 3000, 2655, 135),
+          false,
+          "",
+          { 1, 100, 1, 10, 1 },
+          "Sound Velocity Z" },
+        { "lblVelX", -1, "QLabel", "Frame1", Tw(2880, 2460, 690, 195), true, "X: 0.1m/s", {}, "" },
+        { "lblVelY", -1, "QLabel", "Frame1", Tw(2880, 2700, 690, 195), true, "Y: 0.1m/s", {}, "" },
+        { "lblVelZ", -1, "QLabel", "Frame1", Tw(2880, 2940, 780, 195), true, "Z: 0.1m/s", {}, "" },
+    };
+    return table;
+}
+
+QWidget *Find(const QWidget &window, const Design &design)
+{
+    if (design.index >= 0)
+        return MiscLabel(window, design.index);
+    return Control<QWidget>(window, design.name);
+}
+
+QString Caption(const QWidget *widget)
+{
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (auto *frame = qobject_cast<const QGroupBox *>(widget))
+        return frame->title();
+    return {};
+}
+
+QRect SubControl(QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+const QColor kLightBlue(200, 200, 255);
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::shared_ptr<RecordedErrors> record_;
+    std::unique_ptr<frmMain> window_;
+
+    frmMain &fresh()
+    {
+        record_ = std::make_shared<RecordedErrors>();
+        window_ = std::make_unique<frmMain>(TestServices(record_));
+        return *window_;
+    }
+    frmMain &shown()
+    {
+        frmMain &made = fresh();
+        made.show();
+        made.activateWindow();
+        if (!QTest::qWaitForWindowActive(&made))
+            qFatal("the window did not become active");
+        return made;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (window_)
+            QVERIFY2(record_->errors.empty(),
+                     record_->errors.empty() ? "" : record_->errors.front().Describe().c_str());
+        window_.reset();
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < Table().size(); ++row) {
+            const Design &design = Table()[row];
+            const QByteArray name = design.index >= 0
+                    ? QByteArray(design.name) + '(' + QByteArray::number(design.index) + ')'
+                    : QByteArray(design.name);
+            QTest::newRow(name.constData()) << row;
+        }
+    }
+    void controls()
+    {
+        QFETCH(int, row);
+        const Design &design = Table()[row];
+        const frmMain &window = fresh();
+        QWidget *control = Find(window, design);
+
+        QCOMPARE(control->objectName(), QString::fromLatin1(design.name));
+        QVERIFY2(control->inherits(design.kind), control->metaObject()->className());
+        QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(design.parent));
+        QCOMPARE(Caption(control), QString::fromUtf8(design.caption));
+        if (design.autoSize) {
+            QCOMPARE(control->pos(), design.place.topLeft());
+            QCOMPARE(control->size(), control->sizeHint());
+        } else {
+            QCOMPARE(control->geometry(), design.place);
+        }
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            const bool opaque = design.index == 2;
+            QCOMPARE(label->autoFillBackground(), opaque);
+        }
+        if (auto *bar = qobject_cast<QScrollBar *>(control)) {
+            QCOMPARE(bar->orientation(), Qt::Horizontal);
+            const QList<int> settings { bar->minimum(), bar->maximum(), bar->singleStep(),
+                                        bar->pageStep(), bar->value() };
+            QCOMPARE(settings, design.settings);
+            QVERIFY(!bar->hasTracking());
+            QVERIFY(!bar->invertedControls());
+            QCOMPARE(bar->focusPolicy(), Qt::StrongFocus);
+            QCOMPARE(bar->accessibleName(), QString::fromLatin1(design.accessibleName));
+        }
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            QVERIFY(!button->autoDefault());
+            QVERIFY(!button->isDefault());
+        }
+    }
+
+    void window()
+    {
+        frmMain &window = fresh();
+        QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Virelda"));
+        QVERIFY(window.isWindow());
+        QCOMPARE(window.geometry(), QRect(187, 103, 535, 424));
+        QCOMPARE(window.minimumSize(), QSize(535, 424));
+        QCOMPARE(window.maximumSize(), QSize(535, 424));
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        const QList<QSize> sizes = window.windowIcon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)),
+                 qPrintable(QDebug::toString(sizes)));
+        QVERIFY(!window.testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void viewIsDrawnBeforeTheWindowShows()
+    {
+        const frmMain &window = fresh();
+        QVERIFY(!window.isVisible());
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        // The source disc to the right of the listener, whose arrow points down.
+        QCOMPARE(image.pixelColor(155, 125), kLightBlue);
+        QCOMPARE(image.pixelColor(125, 135), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(95, 125), QColor(Qt::white));
+    }
+
+    void tabOrderAndFirstFocus()
+    {
+        frmMain &window = shown();
+        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
+
+        const QStringList expected { "picDisplay",     "scrlAngle",      "scrlDistance",
+                                     "optLow",         "optMedium",      "optHigh",
+                                     "cmdLoad",        "cmdBegin",       "cmdEnd",
+                                     "scrlRolloff",    "scrlDoppler",    "scrlVolume",
+                                     "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z" };
+        QStringList chain;
+        QWidget *widget = Control<QWidget>(window, "picDisplay");
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != Control<QWidget>(window, "picDisplay"));
+        QCOMPARE(chain, expected);
+
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "scrlAngle"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
+    }
+
+    void optionsAreOneGroup()
+    {
+        const frmMain &window = fresh();
+        auto *low = Control<QRadioButton>(window, "optLow");
+        auto *medium = Control<QRadioButton>(window, "optMedium");
+        auto *high = Control<QRadioButton>(window, "optHigh");
+        QVERIFY(!low->isChecked() && medium->isChecked() && !high->isChecked());
+        QTest::mouseClick(high, Qt::LeftButton);
+        QVERIFY(!low->isChecked() && !medium->isChecked() && high->isChecked());
+        QTest::mouseClick(low, Qt::LeftButton);
+        QVERIFY(low->isChecked() && !medium->isChecked() && !high->isChecked());
+    }
+
+    void accessKeysPressTheButtons()
+    {
+        frmMain &window = shown();
+        for (const auto &[key, name] :
+             { std::pair { Qt::Key_I, "cmdLoad" }, std::pair { Qt::Key_B, "cmdBegin" },
+               std::pair { Qt::Key_S, "cmdEnd" } }) {
+            QSignalSpy clicked(Control<QPushButton>(window, name), &QPushButton::clicked);
+            QTest::keyClick(&window, key, Qt::AltModifier);
+            QVERIFY2(clicked.count() == 1 || clicked.wait(), name);
+        }
+        // The three handlers ran: the scene was built, started and stopped.
+        QVERIFY(window.Scene().sourceBuffer);
+        QCOMPARE(window.Scene().sourceBuffer->IsPlaying().value(), false);
+    }
+
+    void enterAndEscapePressNothing()
+    {
+        frmMain &window = shown();
+        QSignalSpy load(Control<QPushButton>(window, "cmdLoad"), &QPushButton::clicked);
+        QSignalSpy begin(Control<QPushButton>(window, "cmdBegin"), &QPushButton::clicked);
+        QSignalSpy end(Control<QPushButton>(window, "cmdEnd"), &QPushButton::clicked);
+        for (QWidget *focus :
+             { Control<QWidget>(window, "picDisplay"), Control<QWidget>(window, "scrlAngle") }) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Enter);
+            QTest::keyClick(focus, Qt::Key_Escape);
+        }
+        QTest::qWait(200); // longer than an animated click
+        QCOMPARE(load.count() + begin.count() + end.count(), 0);
+        QVERIFY(window.isVisible());
+    }
+
+    void oneChangePerCommittedValue_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("value");
+        QTest::newRow("right arrow") << 0 << "arrow" << 3;
+        QTest::newRow("track right of the thumb") << 0 << "page" << 18;
+        QTest::newRow("Right key") << 0 << "right" << 3;
+        QTest::newRow("Down key") << 0 << "down" << 3;
+        QTest::newRow("Page Down key") << 0 << "pagedown" << 18;
+        QTest::newRow("End key") << 0 << "end" << 360;
+        QTest::newRow("Left key") << 180 << "left" << 177;
+        QTest::newRow("Up key") << 180 << "up" << 177;
+        QTest::newRow("Page Up key") << 180 << "pageup" << 162;
+        QTest::newRow("set from code") << 0 << "set" << 90;
+    }
+    void oneChangePerCommittedValue()
+    {
+        QFETCH(int, start);
+        QFETCH(QString, action);
+        QFETCH(int, value);
+        frmMain &window = shown();
+        auto *bar = Control<QScrollBar>(window, "scrlAngle");
+        bar->setValue(start);
+        bar->setFocus();
+        QSignalSpy change(bar, &QScrollBar::valueChanged);
+        const std::map<QString, Qt::Key> keys {
+            { "right", Qt::Key_Right },       { "down", Qt::Key_Down },
+            { "pagedown", Qt::Key_PageDown }, { "end", Qt::Key_End },
+            { "left", Qt::Key_Left },         { "up", Qt::Key_Up },
+            { "pageup", Qt::Key_PageUp },
+        };
+        if (action == "arrow")
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              SubControl(bar, QStyle::SC_ScrollBarAddLine).center());
+        else if (action == "page")
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              SubControl(bar, QStyle::SC_ScrollBarAddPage).center());
+        else if (action == "set")
+            bar->setValue(value);
+        else
+            QTest::keyClick(bar, keys.at(action));
+        QCOMPARE(bar->value(), value);
+        QCOMPARE(change.count(), 1);
+        QCOMPARE(Control<QLabel>(window, "lblAngle")->text(), window::AngleReadout(value));
+        // No repeat follows on its own.
+        QTest::qWait(400);
+        QCOMPARE(change.count(), 1);
+    }
+
+    void dragCommitsOnRelease()
+    {
+        frmMain &window = shown();
+        auto *bar = Control<QScrollBar>(window, "scrlVolume");
+        auto *label = Control<QLabel>(window, "lblVolume");
+        bar->setValue(-5000);
+        QSignalSpy change(bar, &QScrollBar::valueChanged);
+        const QPoint grab = SubControl(bar, QStyle::SC_ScrollBarSlider).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+        for (int dx = 10; dx <= 60; dx += 10) {
+            QTest::mouseMove(bar, grab + QPoint(dx, 0));
+            QCOMPARE(change.count(), 0);
+        }
+        QVERIFY2(bar->sliderPosition() > -5000, "the thumb did not move");
+        QCOMPARE(label->text(), QStringLiteral("0%"));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grab + QPoint(60, 0));
+        QCOMPARE(change.count(), 1);
+        QCOMPARE(bar->value(), bar->sliderPosition());
+        QVERIFY(bar->value() > -5000);
+        QCOMPARE(label->text(),
+                 window::VolumeReadout(static_cast<std::int16_t>(bar->value()), -5000).value());
+    }
+
+    void controlsWorkBeforeSetup_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("readout");
+        QTest::newRow("angle") << "scrlAngle" << 90 << "lblAngle"
+                               << "90 deg.";
+        QTest::newRow("distance") << "scrlDistance" << 10 << "lblDistance"
+                                  << "10 m.";
+        QTest::newRow("doppler") << "scrlDoppler" << 0 << "lblDoppler"
+                                 << "0x";
+        QTest::newRow("rolloff") << "scrlRolloff" << 10 << "lblRolloff"
+                                 << "10x";
+        QTest::newRow("velocity x") << "scrlVelocity_x" << 15 << "lblVelX"
+                                    << "X: 1.5m/s";
+        QTest::newRow("velocity y") << "scrlVelocity_y" << 100 << "lblVelY"
+                                    << "Y: 10m/s";
+        QTest::newRow("velocity z") << "scrlVelocity_z" << 2 << "lblVelZ"
+                                    << "Z: 0.2m/s";
+        QTest::newRow("volume") << "scrlVolume" << -10 << "lblVolume"
+                                << "99.8%";
+        QTest::newRow("volume at its bottom") << "scrlVolume" << -4990 << "lblVolume"
+                                              << "0.200000000000003%";
+    }
+    void controlsWorkBeforeSetup()
+    {
+        QFETCH(QString, bar);
+        QFETCH(int, value);
+        QFETCH(QString, label);
+        QFETCH(QString, readout);
+        frmMain &window = fresh();
+        Control<QScrollBar>(window, qPrintable(bar))->setValue(value);
+        auto *text = Control<QLabel>(window, qPrintable(label));
+        QCOMPARE(text->text(), readout);
+        QCOMPARE(text->size(), text->sizeHint());
+        const sound::SoundScene &scene = window.Scene();
+        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer && !scene.source3D
+                && !scene.listener3D);
+    }
+
+    void viewFollowsAngleAndDistance()
+    {
+        frmMain &window = fresh();
+        Control<QScrollBar>(window, "scrlAngle")->setValue(90);
+        Control<QScrollBar>(window, "scrlDistance")->setValue(10);
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        QCOMPARE(image.pixelColor(125, 225), kLightBlue);
+        QCOMPARE(image.pixelColor(155, 125), QColor(Qt::white));
+    }
+
+    void captionsFitTheirBoxes()
+    {
+        const frmMain &window = fresh();
+        for (const Design &design : Table()) {
+            const QWidget *control = Find(window, design);
+            const QSize hint = control->sizeHint();
+            const QByteArray what = QByteArray(design.caption) + ' '
+                    + QDebug::toString(hint).toLatin1() + " in "
+                    + QDebug::toString(design.place.size()).toLatin1();
+            if (qobject_cast<const QLabel *>(control)) {
+                QVERIFY2(hint.width() <= design.place.width()
+                                 && hint.height() <= design.place.height(),
+                         what.constData());
+            } else if (qobject_cast<const QAbstractButton *>(control)) {
+                // An option's indicator is taller than some rows; its caption must not be cut.
+                QVERIFY2(hint.width() <= design.place.width(), what.constData());
+            }
+        }
+        for (const char *name : { "Frame1", "Frame2" }) {
+            auto *frame = Control<QGroupBox>(window, name);
+            QVERIFY(frame->fontMetrics().horizontalAdvance(frame->title()) < frame->width() - 10);
+        }
+    }
+
+    void widestReadoutsStayClear()
+    {
+        frmMain &window = fresh();
+        const std::pair<const char *, int> widest[] = {
+            { "scrlAngle", 360 },     { "scrlDistance", 10 },    { "scrlDoppler", 10 },
+            { "scrlRolloff", 10 },    { "scrlVelocity_x", 100 }, { "scrlVelocity_y", 55 },
+            { "scrlVelocity_z", 99 }, { "scrlVolume", -10 },
+        };
+        for (const auto &[name, value] : widest)
+            Control<QScrollBar>(window, name)->setValue(value);
+
+        // Every control inside its container, and apart from its neighbours unless the design
+        // itself lets them touch.
+        for (const Design &one : Table()) {
+            const QWidget *a = Find(window, one);
+            const QRect inside = a->parentWidget() == &window
+                    ? window.rect()
+                    : a->parentWidget()->rect().adjusted(2, 2, -2, -2);
+            QVERIFY2(inside.contains(a->geometry()), one.name);
+            for (const Design &other : Table()) {
+                const QWidget *b = Find(window, other);
+                if (a == b || a->parentWidget() != b->parentWidget())
+                    continue;
+                const bool designed = one.place.intersects(other.place);
+                QVERIFY2(designed || !a->geometry().intersects(b->geometry()),
+                         qPrintable(QStringLiteral("%1 overlaps %2").arg(one.name, other.name)));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

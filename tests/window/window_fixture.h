@@ -1,0 +1,46 @@
+// A main window for tests: a loopback audio root, the program folder of the build, and fatal
+// errors recorded instead of shown.
+#pragma once
+
+#include "main_window.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct RecordedErrors
+{
+    std::vector<sound::Error> errors;
+};
+
+inline window::WindowServices TestServices(const std::shared_ptr<RecordedErrors> &record,
+                                           const QString &folder
+                                           = qEnvironmentVariable("VIRELDA_BIN_DIR"))
+{
+    window::WindowServices services;
+    services.makeRoot = [] { return sound::DirectX8::CreateLoopback(); };
+    services.programFolder = [folder] { return folder; };
+    services.reportFatal
+            = [record](QWidget *, const sound::Error &error) { record->errors.push_back(error); };
+    return services;
+}
+
+template<typename Widget> Widget *Control(const QWidget &window, const char *name)
+{
+    auto *found = window.findChild<Widget *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+inline QLabel *MiscLabel(const QWidget &window, int index)
+{
+    for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("lblMisc"))) {
+        if (label->property("index").toInt() == index)
+            return label;
+    }
+    qFatal("no lblMisc(%d)", index);
+}

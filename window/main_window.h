@@ -1,0 +1,129 @@
+// frmMain: the program's one window, its controls and the handlers of their events.
+#pragma once
+
+#include "scene_view.h"
+#include "sound_scene.h"
+#include "toolkit.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace view {
+class PictureBox;
+}
+
+namespace window {
+
+/// What the window takes from outside: where its audio root plays, where the program's files
+/// are, and how an error that ends the program is reported. Tests replace them.
+struct WindowServices
+{
+    sound::RootMaker makeRoot = [] { return sound::DirectX8::Create(); };
+    std::function<QString()> programFolder = [] { return ProgramFolder(); };
+    std::function<void(QWidget *, const sound::Error &)> reportFatal
+            = [](QWidget *parent, const sound::Error &error) { ReportFatal(parent, error); };
+};
+
+/// The main window. It owns the sound scene; every control event ends up in one handler here.
+class frmMain : public QWidget, public sound::SetupHost, public view::SceneViewHost
+{
+    Q_OBJECT
+public:
+    /// Builds the window with every control at its design setting and draws the view.
+    explicit frmMain(WindowServices services = {});
+    ~frmMain() override;
+
+    /// True once an error has ended the program's work; the program must then exit non-zero.
+    bool Failed() const { return failed_; }
+    const sound::SoundScene &Scene() const { return scene_; }
+
+    // What setup and the view read from the window.
+    std::uintptr_t WindowHandle() const override;
+    std::string ProgramFolder() const override;
+    sound::QualityOptions Quality() const override;
+    std::int16_t Angle() const override;
+    std::int16_t Distance() const override;
+    std::int16_t Volume() const override;
+    void ShowWarning(const std::string &prompt, const std::string &title) override;
+    void RunPendingEvents() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    void Form_Load();
+    void cmdLoad_Click();
+    void cmdBegin_Click();
+    void cmdEnd_Click();
+    void scrlAngle_Change();
+    void scrlDistance_Change();
+    void scrlDoppler_Change();
+    void scrlRolloff_Change();
+    void scrlVelocity_x_Change();
+    void scrlVelocity_y_Change();
+    void scrlVelocity_z_Change();
+    void scrlVolume_Change();
+
+    /// Writes a value label; the label's size follows its text.
+    void setReadout(QLabel *label, const QString &text);
+    /// The angle and distance handlers after their label: redraw, then move the source.
+    void placeSource();
+    /// Any velocity handler: one axis's label, then all three axes to the source.
+    void velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar);
+    /// Redraws the view; false (after the fatal report) when it could not be drawn.
+    bool redraw();
+    /// Runs one handler, turning an escaping exception into the fatal error.
+    void handle(const char *name, const std::function<void()> &body);
+    /// False, after the fatal report, when the call failed.
+    bool check(const sound::Status &status);
+    /// Reports the error, releases the scene and closes the window for good.
+    void fail(const sound::Error &error);
+    void releaseScene();
+
+    WindowServices services_;
+    sound::SoundScene scene_;
+    /// Set once the window is closing or an error ended its work: handlers stop at once.
+    bool closed_ = false;
+    bool failed_ = false;
+
+    view::PictureBox *picDisplay = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    std::array<QLabel *, 7> lblMisc {};
+    QScrollBar *scrlAngle = nullptr;
+    QScrollBar *scrlDistance = nullptr;
+    QLabel *lblAngle = nullptr;
+    QLabel *lblDistance = nullptr;
+    QRadioButton *optLow = nullptr;
+    QRadioButton *optMedium = nullptr;
+    QRadioButton *optHigh = nullptr;
+    QPushButton *cmdLoad = nullptr;
+    QPushButton *cmdBegin = nullptr;
+    QPushButton *cmdEnd = nullptr;
+    QScrollBar *scrlRolloff = nullptr;
+    QScrollBar *scrlDoppler = nullptr;
+    QScrollBar *scrlVolume = nullptr;
+    QLabel *lblRolloff = nullptr;
+    QLabel *lblVolume = nullptr;
+    QLabel *lblDoppler = nullptr;
+    QScrollBar *scrlVelocity_x = nullptr;
+    QScrollBar *scrlVelocity_y = nullptr;
+    QScrollBar *scrlVelocity_z = nullptr;
+    QLabel *lblVelX = nullptr;
+    QLabel *lblVelY = nullptr;
+    QLabel *lblVelZ = nullptr;
+};
+
+} // namespace window

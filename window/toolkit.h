@@ -1,0 +1,34 @@
+// The few services of the window toolkit that the program relies on.
+#pragma once
+
+#include "status.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace window {
+
+/// A 16-bit whole number as plain decimal text, with a minus sign when negative.
+QString WholeText(std::int16_t value);
+
+/// A double in general format: at most 15 significant digits, no trailing zeros and no
+/// trailing point; plain decimal notation for every value the window shows (0.019 to 100).
+QString DoubleText(double value);
+
+/// The folder that holds the program, without a trailing separator. It is resolved from the
+/// executable's real path, so a symbolic link to the program elsewhere still finds it.
+QString ProgramFolder();
+
+/// Runs the handlers of every waiting event, then returns.
+void RunPendingEvents();
+
+/// A modal message box with the critical icon and one OK button; returns once dismissed.
+void ShowCritical(QWidget *parent, const QString &title, const QString &prompt);
+
+/// Tells the user about an error the program cannot go on from.
+void ReportFatal(QWidget *parent, const sound::Error &error);
+
+} // namespace window
