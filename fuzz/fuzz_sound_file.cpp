@@ -1,0 +1,25 @@
+// libFuzzer target: any bytes given as blip.wav decode to a sound or fail with a reason.
+#include "sound_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const auto bytes = std::as_bytes(std::span(data, size));
+    const sound::Result<sound::SoundData> read = sound::ReadSoundMemory(bytes, "blip.wav");
+    if (read.ok()) {
+        // A decoded sound is one the buffer upload can take as it is.
+        const sound::SoundData &sound = read.value();
+        if (sound.mono.empty() || static_cast<long long>(sound.mono.size()) > sound::kMaxSoundFrames
+            || sound.format.channels < 1 || sound.format.samplesPerSec < 1
+            || sound.format.blockAlign < 1)
+            std::abort();
+    } else if (read.error().reason.find("'blip.wav' ") != 0) {
+        // Every refusal names the file first.
+        std::abort();
+    }
+    return 0;
+}
