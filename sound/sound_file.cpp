@@ -91,7 +91,8 @@ Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &
     // Float reads are scaled to -1..1 for integer files and left as they are for float
     // files; integer reads of float files would not be scaled at all.
     SoundData sound { format.value(), {} };
-    sound.mono.reserve(static_cast<std::size_t>(info.frames));
+    // A header may promise more than the file holds: reserve no more than a few seconds.
+    sound.mono.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, 1 << 20)));
     const int channels = info.channels;
     constexpr sf_count_t kChunk = 4096;
     std::vector<float> interleaved(static_cast<std::size_t>(kChunk * channels));

@@ -2,10 +2,13 @@
 #include "audio_platform.h"
 #include "sound_test_support.h"
 
+#include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -66,6 +69,7 @@ private slots:
     void playback();
     void shutdownOrder();
     void twoDevicesInARow();
+    void hrtfRefused();
     void defaultOutput();
 };
 
@@ -530,24 +534,61 @@ void TestAudioPlatform::shutdownOrder()
 
 void TestAudioPlatform::twoDevicesInARow()
 {
+    // Someone else's context is current throughout and must stay current and usable.
+    ALCdevice *otherDevice = alcLoopbackOpenDeviceSOFT(nullptr);
+    QVERIFY(otherDevice);
+    const ALCint attributes[] = {
+        ALC_FREQUENCY,  kRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+        ALC_FLOAT_SOFT, 0
+    };
+    ALCcontext *other = alcCreateContext(otherDevice, attributes);
+    QVERIFY(other && alcMakeContextCurrent(other));
+
     LoopbackScene first;
     VERIFY_OK(first.Build(noise_, DS3DALG_HRTF_FULL));
     LoopbackScene second;
     VERIFY_OK(second.Build(noise_, DS3DALG_NO_VIRTUALIZATION));
     QCOMPARE(CountLiveObjects(), (LiveObjects { 2, 2, 2, 2 }));
-    // Touching the new device makes its context current; dropping the old objects after it
-    // must leave it so.
+    first.root.reset();
+    first.device.reset();
+    first.buffer.reset();
     VERIFY_OK(second.source->SetPosition(0, 0, 1, DS3D_IMMEDIATE));
-    ALCcontext *current = alcGetCurrentContext();
+    // The old 3D buffer and listener go last, after the new device exists and is in use.
     first = LoopbackScene {};
-    QCOMPARE(alcGetCurrentContext(), current);
     QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
+    QCOMPARE(alcGetCurrentContext(), other);
+    alGetError();
+    QCOMPARE(alGetError(), AL_NO_ERROR);
+
     Heard heard;
     VERIFY_OK(second.Listen(4800, heard));
     QVERIFY(soundtest::RmsDb(heard.left) > -20);
     QVERIFY(!second.device->HrtfEnabled());
     second = LoopbackScene {};
     QCOMPARE(CountLiveObjects(), LiveObjects {});
+    QCOMPARE(alcGetCurrentContext(), other);
+
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(other);
+    alcCloseDevice(otherDevice);
+}
+
+void TestAudioPlatform::hrtfRefused()
+{
+    // No HRTF data set exists for this rate: the buffer still plays, panned.
+    auto device = DirectX8::CreateLoopback(22050)->DirectSoundCreate("");
+    QVERIFY(device.ok());
+    DSBUFFERDESC desc;
+    desc.flags = DSBCAPS_CTRL3D;
+    desc.algorithm3D = DS3DALG_HRTF_FULL;
+    auto buffer = device.value()->CreateSoundBufferFromFile(noise_, desc);
+    QVERIFY2(buffer.ok(), buffer.ok() ? "" : buffer.error().Describe().c_str());
+    QVERIFY(!device.value()->HrtfEnabled());
+    QCOMPARE(buffer.value()->GetResamplerName().value(), std::string("23rd order Sinc"));
+    VERIFY_OK(buffer.value()->Play(DSBPLAY_LOOPING));
+    std::vector<float> stereo(2 * 2048);
+    VERIFY_OK(device.value()->RenderLoopback(stereo));
+    QVERIFY(*std::max_element(stereo.begin(), stereo.end()) > 0.1f);
 }
 
 void TestAudioPlatform::defaultOutput()
