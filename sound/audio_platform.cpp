@@ -441,8 +441,15 @@ Result<float> DirectSound3DListener8::GetDopplerFactor() const
 
 Result<float> DirectSound3DListener8::GetRolloffFactor() const
 {
-    // Each source holds the value in the engine; the device's copy is what they were given.
-    return state_->rolloff;
+    // The engine keeps the factor per source: ask the newest one, if any is left.
+    const auto sources = state_->LiveSources();
+    if (sources.empty())
+        return state_->rolloff;
+    return ReadWithContext<float>(*state_, "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
+        float factor = 0;
+        alGetSourcef(sources.back()->source, AL_ROLLOFF_FACTOR, &factor);
+        return factor;
+    });
 }
 
 // 3D buffer
