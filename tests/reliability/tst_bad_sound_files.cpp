@@ -1,0 +1,284 @@
+// Whatever blip.wav holds, setup either builds a playable scene from it or fails with a reason
+// that names the file and the problem, and leaves nothing half-made behind.
+#include "sound_file.h"
+#include "sound_scene.h"
+#include "sound_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace sound;
+
+namespace {
+
+constexpr int kFrames = 4800;
+
+/// Writes blip.wav at the given path (or arranges what stands there); false if it could not.
+using MakeFile = std::function<bool(const QString &path)>;
+
+/// The window's side of setup, with the controls at their start settings.
+class Host : public SetupHost
+{
+public:
+    std::string folder;
+    int warnings = 0;
+
+    std::uintptr_t WindowHandle() const override { return 1; }
+    std::string ProgramFolder() const override { return folder; }
+    QualityOptions Quality() const override { return { false, true, false }; }
+    std::int16_t Angle() const override { return 0; }
+    std::int16_t Distance() const override { return 3; }
+    std::int16_t Volume() const override { return 0; }
+    void ShowWarning(const std::string &prompt, const std::string &title) override
+    {
+        QCOMPARE(prompt, std::string(kMonoWarning));
+        QCOMPARE(title, std::string(kMonoWarningTitle));
+        ++warnings;
+    }
+};
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// A canonical 44-byte PCM WAV header that states dataBytes of samples, whatever follows.
+QByteArray WavHeader(int channels, int rate, int bits, quint32 dataBytes)
+{
+    QByteArray header(44, '\0');
+    char *h = header.data();
+    const int blockAlign = channels * bits / 8;
+    std::memcpy(h, "RIFF", 4);
+    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h + 16);
+    qToLittleEndian<quint16>(1, h + 20);
+    qToLittleEndian<quint16>(channels, h + 22);
+    qToLittleEndian<quint32>(rate, h + 24);
+    qToLittleEndian<quint32>(static_cast<quint32>(rate) * blockAlign, h + 28);
+    qToLittleEndian<quint16>(blockAlign, h + 32);
+    qToLittleEndian<quint16>(bits, h + 34);
+    std::memcpy(h + 36, "data", 4);
+    qToLittleEndian<quint32>(dataBytes, h + 40);
+    return header;
+}
+
+/// frames of a 16-bit mono 440 Hz tone at 48 kHz, as raw little-endian samples.
+QByteArray ToneSamples(int frames)
+{
+    QByteArray samples(2 * frames, '\0');
+    const auto tone = soundtest::Sine(440, 48000);
+    for (int f = 0; f < frames; ++f)
+        qToLittleEndian<qint16>(static_cast<qint16>(tone(f, 0) * 32767), samples.data() + 2 * f);
+    return samples;
+}
+
+MakeFile Nothing()
+{
+    return [](const QString &) { return true; };
+}
+
+MakeFile Bytes(const QByteArray &bytes)
+{
+    return [bytes](const QString &path) { return WriteBytes(path, bytes); };
+}
+
+MakeFile Folder()
+{
+    return [](const QString &path) { return QDir().mkdir(path); };
+}
+
+MakeFile Unreadable()
+{
+    return [](const QString &path) {
+        return WriteBytes(path, WavHeader(1, 48000, 16, 2 * kFrames) + ToneSamples(kFrames))
+                && ::chmod(QFile::encodeName(path).constData(), 0) == 0;
+    };
+}
+
+/// A valid file written by libsndfile: a 440 Hz tone on every channel.
+MakeFile Tone(int subtype, int rate, int channels, int frames = kFrames)
+{
+    return [=](const QString &path) {
+        return soundtest::WriteWav(path.toStdString(), subtype, rate, channels, frames,
+                                   soundtest::Sine(440, rate));
+    };
+}
+
+/// A header stating more frames than any sound may have, over a sparse file of that size:
+/// the refusal must come before anything is read or allocated.
+MakeFile TooLong()
+{
+    return [](const QString &path) {
+        const qint64 frames = kMaxSoundFrames + 1;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly)
+                && file.write(WavHeader(1, 192000, 8, static_cast<quint32>(frames))) == 44
+                && file.resize(44 + frames);
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeFile)
+
+class TestBadSoundFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void loads_data();
+    void loads();
+    void refused_data();
+    void refused();
+};
+
+void TestBadSoundFiles::loads_data()
+{
+    QTest::addColumn<MakeFile>("make");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("frames"); // as loaded
+
+    const QByteArray header = WavHeader(1, 48000, 16, 2 * kFrames);
+    QTest::newRow("truncated sample data, mid-sample")
+            << Bytes(header + ToneSamples(kFrames).left(kFrames + 1)) << 1 << 16 << 48000
+            << kFrames / 2;
+    QTest::newRow("data chunk larger than the file")
+            << Bytes(WavHeader(1, 48000, 16, 0x7ffffff0) + ToneSamples(kFrames)) << 1 << 16 << 48000
+            << kFrames;
+    QTest::newRow("2 channels") << Tone(SF_FORMAT_PCM_16, 48000, 2) << 2 << 16 << 48000 << kFrames;
+    QTest::newRow("6 channels") << Tone(SF_FORMAT_FLOAT, 48000, 6) << 6 << 32 << 48000 << kFrames;
+    QTest::newRow("8-bit") << Tone(SF_FORMAT_PCM_U8, 48000, 1) << 1 << 8 << 48000 << kFrames;
+    QTest::newRow("24-bit") << Tone(SF_FORMAT_PCM_24, 48000, 1) << 1 << 24 << 48000 << kFrames;
+    QTest::newRow("32-bit integer")
+            << Tone(SF_FORMAT_PCM_32, 48000, 1) << 1 << 32 << 48000 << kFrames;
+    QTest::newRow("32-bit float") << Tone(SF_FORMAT_FLOAT, 48000, 1) << 1 << 32 << 48000 << kFrames;
+    QTest::newRow("8 kHz") << Tone(SF_FORMAT_PCM_16, 8000, 1, 800) << 1 << 16 << 8000 << 800;
+    QTest::newRow("192 kHz") << Tone(SF_FORMAT_PCM_16, 192000, 1, 19200) << 1 << 16 << 192000
+                             << 19200;
+    QTest::newRow("1 Hz") << Bytes(WavHeader(1, 1, 16, 2 * kFrames) + ToneSamples(kFrames)) << 1
+                          << 16 << 1 << kFrames;
+    QTest::newRow("2147483647 Hz")
+            << Bytes(WavHeader(1, 0x7fffffff, 8, kFrames) + QByteArray(kFrames, '\x20')) << 1 << 8
+            << 0x7fffffff << kFrames;
+}
+
+void TestBadSoundFiles::loads()
+{
+    QFETCH(MakeFile, make);
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(int, rate);
+    QFETCH(int, frames);
+    const QString folder = dir_.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(make(folder + "/blip.wav"));
+
+    {
+        Host host;
+        host.folder = folder.toStdString();
+        SoundScene scene;
+        const Status status = InitialiseDirectSound(
+                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
+        QCOMPARE(host.warnings, channels > 1 ? 1 : 0);
+
+        const WAVEFORMATEX &format = scene.sourceBuffer->Format();
+        QCOMPARE(format.channels, channels);
+        QCOMPARE(format.bitsPerSample, bits);
+        QCOMPARE(format.samplesPerSec, rate);
+        // The buffer holds exactly the frames the file has: its last one can be reached.
+        QVERIFY(scene.sourceBuffer->SetCurrentPosition((frames - 1) * format.blockAlign).ok());
+        QVERIFY(!scene.sourceBuffer->SetCurrentPosition(frames * format.blockAlign).ok());
+        QVERIFY(scene.sourceBuffer->SetCurrentPosition(0).ok());
+
+        auto position = scene.source3D->GetPosition();
+        QVERIFY(position.ok());
+        QCOMPARE(position.value(), (Vector3 { 3, 0, 0 }));
+        QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
+
+        // And it plays: mixed without a fault, whatever its rate.
+        QVERIFY(BeginPlay(scene).ok());
+        soundtest::Heard heard;
+        const Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
+        QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
+        QVERIFY(Shutdown(scene).ok());
+    }
+    QCOMPARE(CountLiveObjects(), LiveObjects {});
+}
+
+void TestBadSoundFiles::refused_data()
+{
+    QTest::addColumn<MakeFile>("make");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("needsPermissions"); // meaningless as root, who reads anything
+
+    QTest::newRow("missing") << Nothing() << "no such file" << false;
+    QTest::newRow("empty") << Bytes({}) << "empty (0 bytes)" << false;
+    QTest::newRow("a folder named blip.wav") << Folder() << "is a directory" << false;
+    QTest::newRow("no read permission") << Unreadable() << "Permission denied" << true;
+    QTest::newRow("truncated header")
+            << Bytes(WavHeader(1, 48000, 16, 2 * kFrames).left(30)) << "not a sound file" << false;
+    QTest::newRow("zero frames") << Tone(SF_FORMAT_PCM_16, 48000, 1, 0) << "0 frames" << false;
+    QTest::newRow("header and no samples")
+            << Bytes(WavHeader(1, 48000, 16, 2 * kFrames)) << "0 frames" << false;
+    QTest::newRow("not a sound file")
+            << Bytes(QByteArray("This is not a sound file at all.\n").repeated(100))
+            << "not a sound file" << false;
+    QTest::newRow("no channels") << Bytes(WavHeader(0, 48000, 16, 2 * kFrames)
+                                          + ToneSamples(kFrames))
+                                 << "not a sound file" << false;
+    QTest::newRow("longer than any sound may be") << TooLong() << "too long" << false;
+}
+
+void TestBadSoundFiles::refused()
+{
+    QFETCH(MakeFile, make);
+    QFETCH(QString, problem);
+    QFETCH(bool, needsPermissions);
+    if (needsPermissions && ::geteuid() == 0)
+        QSKIP("running as root, which may read any file whatever its permissions");
+    const QString folder = dir_.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/blip.wav";
+    QVERIFY(make(path));
+
+    {
+        Host host;
+        host.folder = folder.toStdString();
+        SoundScene scene;
+        const Status status = InitialiseDirectSound(
+                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        QVERIFY(!status.ok());
+        QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
+        const QString reason = QString::fromStdString(status.error().reason);
+        QVERIFY2(reason.contains("'" + path + "'") && reason.contains(problem), qPrintable(reason));
+        QCOMPARE(host.warnings, 0);
+
+        // The run ended at the load: the new device stays, no buffer was kept or left behind.
+        QVERIFY(scene.soundDevice);
+        QVERIFY(!scene.sourceBuffer && !scene.source3D && !scene.listener3D);
+        QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
+    }
+    QCOMPARE(CountLiveObjects(), LiveObjects {});
+}
+
+QTEST_GUILESS_MAIN(TestBadSoundFiles)
+#include "tst_bad_sound_files.moc"
