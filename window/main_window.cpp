@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cstdio>
 #include <exception>
@@ -165,8 +166,14 @@ void frmMain::createControls()
     };
     const auto option = [&](const char *name, const QRect &place, const char *caption) {
         auto *made = Place(new QRadioButton(QLatin1String(caption), Frame1), name, place);
-        // The indicator makes an option taller than some of the layout's rows; only the
-        // caption's width must fit.
+        // An option the layout makes lower than its round indicator grows evenly about its
+        // row, so the indicator is not cut; only the caption's width must fit the box.
+        const int indicator
+                = made->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, made);
+        if (place.height() < indicator) {
+            const int grow = indicator - place.height();
+            made->setGeometry(place.adjusted(0, -(grow / 2), 0, grow - grow / 2));
+        }
         boxes.push_back({ made, place.size(), false });
         return made;
     };

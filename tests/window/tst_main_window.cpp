@@ -347,6 +347,14 @@ private slots:
         if (design.autoSize) {
             QCOMPARE(control->pos(), design.place.topLeft());
             QCOMPARE(control->size(), control->sizeHint());
+        } else if (qobject_cast<QRadioButton *>(control)) {
+            // Never lower than its indicator, and centred on the designed row.
+            const int indicator = control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight,
+                                                                nullptr, control);
+            QCOMPARE(control->x(), design.place.x());
+            QCOMPARE(control->width(), design.place.width());
+            QCOMPARE(control->height(), std::max(design.place.height(), indicator));
+            QVERIFY(std::abs(control->geometry().center().y() - design.place.center().y()) <= 1);
         } else {
             QCOMPARE(control->geometry(), design.place);
         }
