@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev libopenal-dev libopenal-data libsndfile1-dev libx11-dev
+    qt6-base-dev libopenal-dev libopenal-data libsndfile1-dev libx11-dev fonts-dejavu-core fonts-dejavu-extra
     clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth xdotool imagemagick sox python3
     dpkg-dev file desktop-file-utils appstream

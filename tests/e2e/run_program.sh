@@ -43,7 +43,7 @@ fi
 
 (cd / && exec "$program") > "$work/app.log" 2>&1 &
 app_pid=$!
-wid=$(timeout 15 xdotool search --sync --name '^Virelda$' | head -n 1) || fail "no window appeared"
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
 
 finish() {
@@ -76,7 +76,7 @@ nofile)
     xdotool key alt+i
     box=
     for _ in $(seq 100); do
-        box=$(xdotool search --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) && break
+        box=$(xdotool search --onlyvisible --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) && break
         sleep 0.1
     done
     [ -n "$box" ] || fail "no error box appeared"
