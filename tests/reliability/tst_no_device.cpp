@@ -1,0 +1,63 @@
+// Setup on a machine where OpenAL Soft can open no output at all fails cleanly, naming why.
+#include "sound_scene.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+
+using namespace sound;
+
+namespace {
+
+class Host : public SetupHost
+{
+public:
+    std::string folder;
+
+    std::uintptr_t WindowHandle() const override { return 1; }
+    std::string ProgramFolder() const override { return folder; }
+    QualityOptions Quality() const override { return { false, true, false }; }
+    std::int16_t Angle() const override { return 0; }
+    std::int16_t Distance() const override { return 3; }
+    std::int16_t Volume() const override { return 0; }
+    void ShowWarning(const std::string &, const std::string &) override
+    {
+        QFAIL("no warning can come before the device exists");
+    }
+};
+
+} // namespace
+
+class TestNoDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Set by the test's environment, before OpenAL Soft reads it at its first call.
+        QCOMPARE(qgetenv("ALSOFT_DRIVERS"), QByteArray("no-such-backend"));
+    }
+
+    void setupFailsAtTheDevice()
+    {
+        Host host;
+        host.folder = qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString();
+        SoundScene scene;
+        const Status status = InitialiseDirectSound(scene, host, [] { return DirectX8::Create(); });
+        QVERIFY(!status.ok());
+        QCOMPARE(status.error().call, std::string("DirectSoundCreate"));
+        QVERIFY2(status.error().reason.find("no audio output device could be opened")
+                         != std::string::npos,
+                 status.error().Describe().c_str());
+
+        // Only the root was made; nothing of OpenAL is left open.
+        QVERIFY(scene.audioRoot);
+        QVERIFY(!scene.soundDevice && !scene.sourceBuffer && !scene.source3D && !scene.listener3D);
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
+        QVERIFY(Shutdown(scene).ok());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoDevice)
+#include "tst_no_device.moc"
