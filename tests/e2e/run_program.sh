@@ -46,13 +46,14 @@ app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
 
+# Waits for the program to end by itself; its exit code goes to $code.
+code=
 finish() {
-    local code=0
     for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
+    code=0
     wait "$app_pid" || code=$?
     app_pid=
-    echo "$code"
 }
 
 case "$mode" in
@@ -62,7 +63,7 @@ play)
     xdotool key alt+b
     sleep 2
     "$x_close" "$wid"
-    code=$(finish)
+    finish
     cat "$work/app.log"
     [ "$code" -eq 0 ] || fail "exit code $code after a clean close"
     [ -s "$work/out.wav" ] || fail "nothing was played"
@@ -81,7 +82,7 @@ nofile)
     done
     [ -n "$box" ] || fail "no error box appeared"
     xdotool windowfocus --sync "$box" key Return
-    code=$(finish)
+    finish
     cat "$work/app.log"
     [ "$code" -ne 0 ] || fail "exit code 0 after a failed setup"
     ;;
