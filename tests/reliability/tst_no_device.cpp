@@ -1,6 +1,8 @@
 // Setup on a machine where OpenAL Soft can open no output at all fails cleanly, naming why.
 #include "sound_scene.h"
+#include "window_fixture.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 #include <cstdlib>
@@ -57,7 +59,24 @@ private slots:
         QCOMPARE(CountLiveObjects(), LiveObjects {});
         QVERIFY(Shutdown(scene).ok());
     }
+
+    void windowTakesTheFatalPath()
+    {
+        // The window as the program makes it, but with the fatal report recorded.
+        auto record = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(record);
+        services.makeRoot = window::WindowServices().makeRoot;
+        window::frmMain window(services);
+        window.show();
+        Control<QPushButton>(window, "cmdLoad")->click();
+
+        QCOMPARE(record->errors.size(), std::size_t(1));
+        QCOMPARE(record->errors.front().call, std::string("DirectSoundCreate"));
+        QVERIFY(window.Failed());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
+    }
 };
 
-QTEST_GUILESS_MAIN(TestNoDevice)
+QTEST_MAIN(TestNoDevice)
 #include "tst_no_device.moc"
