@@ -5,17 +5,25 @@
 #include "sound_test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace sound;
 
@@ -146,6 +154,9 @@ private slots:
     void loads();
     void refused_data();
     void refused();
+    void nonFiniteSamples_data();
+    void nonFiniteSamples();
+    void namedPipe();
 };
 
 void TestBadSoundFiles::loads_data()
@@ -278,6 +289,99 @@ void TestBadSoundFiles::refused()
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});
+}
+
+void TestBadSoundFiles::nonFiniteSamples_data()
+{
+    QTest::addColumn<int>("subtype");
+    QTest::addColumn<float>("sample");
+    QTest::newRow("32-bit float, NaN") << int(SF_FORMAT_FLOAT) << float(qQNaN());
+    QTest::newRow("32-bit float, infinity") << int(SF_FORMAT_FLOAT) << float(qInf());
+    QTest::newRow("32-bit float, minus infinity") << int(SF_FORMAT_FLOAT) << -float(qInf());
+    QTest::newRow("64-bit float, NaN") << int(SF_FORMAT_DOUBLE) << float(qQNaN());
+}
+
+void TestBadSoundFiles::nonFiniteSamples()
+{
+    // A float file may hold values that are no numbers; they must never reach the output.
+    QFETCH(int, subtype);
+    QFETCH(float, sample);
+    const QString folder = dir_.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/blip.wav";
+    const auto tone = soundtest::Sine(440, soundtest::kRate);
+    QVERIFY(soundtest::WriteWav(
+            path.toStdString(), subtype, soundtest::kRate, 1, kFrames,
+            [&](int frame, int channel) { return frame == 100 ? sample : tone(frame, channel); }));
+
+    Host host;
+    host.folder = folder.toStdString();
+    SoundScene scene;
+    const Status status = InitialiseDirectSound(
+            scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    if (!status.ok()) {
+        // Refusing the file is as good, if the reason names it.
+        QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
+                 status.error().Describe().c_str());
+        return;
+    }
+    QVERIFY(BeginPlay(scene).ok());
+    soundtest::Heard heard;
+    QVERIFY(soundtest::Render(*scene.soundDevice, 4 * kFrames, heard).ok());
+    int nonFinite = 0;
+    for (const std::vector<float> *ear : { &heard.left, &heard.right })
+        nonFinite += int(
+                std::count_if(ear->begin(), ear->end(), [](float s) { return !std::isfinite(s); }));
+    QVERIFY2(nonFinite == 0,
+             qPrintable(QStringLiteral("%1 of %2 output samples are not finite (%3)")
+                                .arg(nonFinite)
+                                .arg(2 * 4 * kFrames)
+                                .arg(QString::fromStdString(scene.sourceBuffer->Algorithm3D()))));
+}
+
+void TestBadSoundFiles::namedPipe()
+{
+    // Opening a pipe waits for a writer: no writer ever comes in the program. Here one comes
+    // after a while, so that a load that waits shows as slow rather than as a hung test.
+    const QString folder = dir_.filePath("pipe");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray path = QFile::encodeName(folder + "/blip.wav");
+    QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+    constexpr auto kPatience = std::chrono::seconds(2);
+    std::mutex mutex;
+    std::condition_variable loaded;
+    bool done = false;
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        if (!loaded.wait_for(lock, kPatience, [&] { return done; })) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+
+    Host host;
+    host.folder = folder.toStdString();
+    SoundScene scene;
+    QElapsedTimer clock;
+    clock.start();
+    const Status status = InitialiseDirectSound(
+            scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    const qint64 waited = clock.elapsed();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    loaded.notify_one();
+    writer.join();
+
+    QVERIFY(!status.ok());
+    QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
+             status.error().Describe().c_str());
+    QVERIFY2(waited < 1000,
+             qPrintable(QStringLiteral("the load waited %1 ms for a writer to the pipe: %2")
+                                .arg(waited)
+                                .arg(QString::fromStdString(status.error().Describe()))));
 }
 
 QTEST_GUILESS_MAIN(TestBadSoundFiles)
