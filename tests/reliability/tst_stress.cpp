@@ -1,5 +1,6 @@
-// Ten thousand control changes during playback, many of them run inside a redraw's yield,
-// leave the sound matching the controls, every object accounted for and nothing failed.
+// Ten thousand control changes during playback, many of them run inside a redraw's yield, and
+// setup run again now and then, leave the sound matching the controls, only the objects of
+// the last setup alive and nothing failed.
 #include "sound_test_support.h"
 #include "window_fixture.h"
 
@@ -19,6 +20,8 @@ constexpr int kChanges = 10000;
 // Every third change waits in the queue and runs inside the next yield, often a redraw's.
 constexpr int kQueuedEvery = 3;
 constexpr int kRenderEvery = 250;
+// Now and then setup runs again and playback restarts, directly or from inside a yield.
+constexpr int kSetupEvery = 1000;
 
 /// A small reproducible generator, so a failure can be replayed exactly.
 class Dice
@@ -90,7 +93,15 @@ void TestStress::manyChangesWhilePlaying()
         --depth;
     };
 
-    const auto device = scene.soundDevice;
+    auto *cmdLoad = Control<QPushButton>(window, "cmdLoad");
+    auto *cmdBegin = Control<QPushButton>(window, "cmdBegin");
+    const auto setupAgain = [cmdLoad, cmdBegin] {
+        cmdLoad->click();
+        cmdBegin->click();
+    };
+    int setups = 0;
+    connect(cmdLoad, &QPushButton::clicked, this, [&setups] { ++setups; });
+
     Dice dice;
     soundtest::Heard heard;
     for (int i = 0; i < kChanges; ++i) {
@@ -104,8 +115,14 @@ void TestStress::manyChangesWhilePlaying()
             Move(bar, roll);
             inDirectChange = false;
         }
+        if (i % kSetupEvery == kSetupEvery / 2) {
+            if (i / kSetupEvery % 2 == 0)
+                setupAgain();
+            else
+                QMetaObject::invokeMethod(cmdLoad, setupAgain, Qt::QueuedConnection);
+        }
         if (i % kRenderEvery == 0) {
-            const sound::Status status = soundtest::Render(*device, 512, heard);
+            const sound::Status status = soundtest::Render(*scene.soundDevice, 512, heard);
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             for (float sample : heard.left)
                 QVERIFY(std::isfinite(sample));
@@ -117,6 +134,7 @@ void TestStress::manyChangesWhilePlaying()
     QCoreApplication::processEvents();
 
     QCOMPARE(changed, kChanges);
+    QCOMPARE(setups, kChanges / kSetupEvery);
     QVERIFY2(ranInsideRedraw > kChanges / kQueuedEvery / 4 && deepest >= 2,
              qPrintable(QStringLiteral("%1 queued changes ran inside a redraw, %2 deep at most")
                                 .arg(ranInsideRedraw)
