@@ -14,11 +14,10 @@ cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-# The end-to-end runs drive the real program in an X server; their own check is the ordinary
-# build, and under the sanitizers they would only add minutes.
-if ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^program_'; then
+# The end-to-end runs included: the real program, closed by its user, must exit clean too.
+if ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
     echo "sanitizer check: every test passed under ASan, LSan and UBSan"
 else
-    echo "sanitizer check: FAILED (see the sanitizer reports above)"
+    echo "sanitizer check: FAILED: a test failed or a sanitizer stopped it (see above)"
     exit 1
 fi
