@@ -125,6 +125,10 @@ double InitialiseMs(int argc, char **argv, int rounds)
     QApplication app(argc, argv);
     window::WindowServices services;
     services.makeRoot = [] { return sound::DirectX8::CreateLoopback(); };
+    services.programFolder = [] { return QStringLiteral(VIRELDA_BIN_DIR); };
+    services.reportFatal = [](QWidget *, const sound::Error &error) {
+        std::fprintf(stderr, "%s\n", error.Describe().c_str());
+    };
     window::frmMain program(services);
     auto *initialise = program.findChild<QPushButton *>("cmdLoad");
     std::vector<double> times;

@@ -1,4 +1,8 @@
 add_executable(bench_startup ${CMAKE_CURRENT_SOURCE_DIR}/bench_startup.cpp)
 target_link_libraries(bench_startup PRIVATE virelda_window)
+target_compile_definitions(bench_startup PRIVATE VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}")
 add_executable(bare_window ${CMAKE_CURRENT_SOURCE_DIR}/bare_window.cpp)
 target_link_libraries(bare_window PRIVATE Qt6::Widgets)
+add_executable(bench_latency ${CMAKE_CURRENT_SOURCE_DIR}/bench_latency.cpp)
+target_compile_definitions(bench_latency PRIVATE AL_ALEXT_PROTOTYPES VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}")
+target_link_libraries(bench_latency PRIVATE virelda_window)

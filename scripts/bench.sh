@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised tree and runs every benchmark, printing tables.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset ci > /dev/null
+cmake --build --preset ci
+bin=build/ci/bin
+bench=build/ci/bench
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" ALSOFT_CONF=/dev/null
+
+echo "## Start-up (real X server)"
+QT_QPA_PLATFORM=xcb "$bench/bench_startup" 20
+echo
+echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"
+bench/process_cpu.sh "$bin/virelda" "$bench/bare_window"
+echo
+echo "## Rendering (loopback device)"
+"$bench/bench_render"
+echo
+echo "## Change to output (loopback device)"
+QT_QPA_PLATFORM=offscreen "$bench/bench_latency"
+echo
+echo "## Scene view redraw (offscreen)"
+QT_QPA_PLATFORM=offscreen "$bench/bench_view"
