@@ -13,3 +13,11 @@ function(virelda_add_test name)
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${VIRELDA_TEST_HOME};XDG_CONFIG_HOME=${VIRELDA_TEST_HOME}/config;XDG_RUNTIME_DIR=${VIRELDA_TEST_HOME}/runtime;ALSOFT_CONF=/dev/null;ALSOFT_DRIVERS=null;VIRELDA_BIN_DIR=${VIRELDA_BIN_DIR};${ARG_ENVIRONMENT}")
 endfunction()
+
+# virelda_add_scaled_test(NAME): runs an existing test again at a device pixel ratio of 2.
+function(virelda_add_scaled_test name)
+    get_test_property(${name} ENVIRONMENT environment)
+    add_test(NAME ${name}_scaled COMMAND ${name})
+    set_tests_properties(${name}_scaled PROPERTIES
+        TIMEOUT 300 ENVIRONMENT "${environment};QT_SCALE_FACTOR=2")
+endfunction()
