@@ -3,9 +3,7 @@
 // directly. Both render on a loopback device in small chunks; the change lands between two.
 #include "main_window.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include "raw_openal.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -74,48 +72,15 @@ int ThroughTheWindow()
 
 int ThroughOpenAl()
 {
-    ALCdevice *device = alcLoopbackOpenDeviceSOFT(nullptr);
-    const ALCint attributes[] = { ALC_FREQUENCY,
-                                  kRate,
-                                  ALC_FORMAT_CHANNELS_SOFT,
-                                  ALC_STEREO_SOFT,
-                                  ALC_FORMAT_TYPE_SOFT,
-                                  ALC_FLOAT_SOFT,
-                                  ALC_HRTF_SOFT,
-                                  ALC_FALSE,
-                                  0 };
-    ALCcontext *context = device ? alcCreateContext(device, attributes) : nullptr;
-    if (!context || !alcMakeContextCurrent(context))
-        return -1;
-
     // The same kind of sound as blip.wav would give: a steady tone is enough to tell the ears.
     std::vector<float> tone(kRate / 2);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 1000 * double(i) / kRate));
-    ALuint buffer = 0, source = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, tone.data(), ALsizei(tone.size() * sizeof(float)),
-                 kRate);
-    alGenSources(1, &source);
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    alSourcei(source, AL_LOOPING, AL_TRUE);
-    alSource3f(source, AL_POSITION, 3, 0, 0);
-    alSourcePlay(source);
-    if (alGetError() != AL_NO_ERROR)
+    RawScene raw;
+    if (!raw.Build(tone, kRate, false, ""))
         return -1;
-
-    const int frames = FramesUntilLeftLouder(
-            [&](std::span<float> out) {
-                alcRenderSamplesSOFT(device, out.data(), ALCsizei(out.size() / 2));
-            },
-            [&] { alSource3f(source, AL_POSITION, -3, 0, 0); });
-
-    alDeleteSources(1, &source);
-    alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-    return frames;
+    return FramesUntilLeftLouder([&](std::span<float> out) { raw.Render(out); },
+                                 [&] { alSource3f(raw.source, AL_POSITION, -3, 0, 0); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Render cost and resampling quality of each 3D algorithm, through our layer and through
 // OpenAL Soft directly, on loopback devices at 48 kHz. Run by hand; nothing checks it.
 #include "audio_platform.h"
+#include "raw_openal.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -126,44 +127,12 @@ struct LayerSetup
 /// The same scene in plain OpenAL Soft calls, as a baseline for the layer's own cost.
 struct RawSetup
 {
-    ALCdevice *device = nullptr;
-    ALCcontext *context = nullptr;
-    ALuint buffer = 0;
-    ALuint source = 0;
+    RawScene scene;
 
     bool Build(const std::vector<float> &tone, const Algorithm &algorithm, float velocityX,
                float doppler)
     {
-        device = alcLoopbackOpenDeviceSOFT(nullptr);
-        const ALCint attributes[] = { ALC_FREQUENCY,
-                                      kRate,
-                                      ALC_FORMAT_CHANNELS_SOFT,
-                                      ALC_STEREO_SOFT,
-                                      ALC_FORMAT_TYPE_SOFT,
-                                      ALC_FLOAT_SOFT,
-                                      ALC_HRTF_SOFT,
-                                      algorithm.hrtf ? ALC_TRUE : ALC_FALSE,
-                                      0 };
-        context = device ? alcCreateContext(device, attributes) : nullptr;
-        if (!context || !alcMakeContextCurrent(context))
-            return false;
-        alSpeedOfSound(343.3f);
-        alDopplerFactor(doppler);
-        alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, tone.data(),
-                     static_cast<ALsizei>(tone.size() * sizeof(float)), kRate);
-        alGenSources(1, &source);
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-        alSourcei(source, AL_LOOPING, AL_TRUE);
-        alSource3f(source, AL_POSITION, 3, 0, 0);
-        alSource3f(source, AL_VELOCITY, velocityX, 0, 0);
-        const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
-        for (ALint i = 0; i < count; ++i) {
-            if (std::string(alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i)) == algorithm.resampler)
-                alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, i);
-        }
-        alSourcePlay(source);
-        return alGetError() == AL_NO_ERROR;
+        return scene.Build(tone, kRate, algorithm.hrtf, algorithm.resampler, velocityX, doppler);
     }
     Run Render(int frames)
     {
@@ -171,25 +140,12 @@ struct RawSetup
         std::vector<float> chunk(2 * kChunk);
         const double start = CpuMs();
         for (int done = 0; done < frames; done += kChunk) {
-            alcRenderSamplesSOFT(device, chunk.data(), kChunk);
+            scene.Render(chunk);
             for (int i = 0; i < kChunk; ++i)
                 run.right.push_back(chunk[2 * i + 1]);
         }
         run.cpuMs = CpuMs() - start;
         return run;
-    }
-    ~RawSetup()
-    {
-        alcMakeContextCurrent(context);
-        if (source)
-            alDeleteSources(1, &source);
-        if (buffer)
-            alDeleteBuffers(1, &buffer);
-        alcMakeContextCurrent(nullptr);
-        if (context)
-            alcDestroyContext(context);
-        if (device)
-            alcCloseDevice(device);
     }
 };
 
