@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -61,34 +60,40 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+/// Appends a little-endian whole number of the given type.
+template<typename T> void Put(QByteArray &bytes, T value)
+{
+    char le[sizeof(T)];
+    qToLittleEndian<T>(value, le);
+    bytes.append(le, sizeof(T));
+}
+
 /// A canonical 44-byte PCM WAV header that states dataBytes of samples, whatever follows.
 QByteArray WavHeader(int channels, int rate, int bits, quint32 dataBytes)
 {
-    QByteArray header(44, '\0');
-    char *h = header.data();
     const int blockAlign = channels * bits / 8;
-    std::memcpy(h, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, h + 4);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, h + 16);
-    qToLittleEndian<quint16>(1, h + 20);
-    qToLittleEndian<quint16>(channels, h + 22);
-    qToLittleEndian<quint32>(rate, h + 24);
-    qToLittleEndian<quint32>(static_cast<quint32>(rate) * blockAlign, h + 28);
-    qToLittleEndian<quint16>(blockAlign, h + 32);
-    qToLittleEndian<quint16>(bits, h + 34);
-    std::memcpy(h + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, h + 40);
+    QByteArray header("RIFF");
+    Put<quint32>(header, 36 + dataBytes);
+    header.append("WAVEfmt ");
+    Put<quint32>(header, 16);
+    Put<quint16>(header, 1);
+    Put<quint16>(header, channels);
+    Put<quint32>(header, rate);
+    Put<quint32>(header, static_cast<quint32>(rate) * blockAlign);
+    Put<quint16>(header, blockAlign);
+    Put<quint16>(header, bits);
+    header.append("data");
+    Put<quint32>(header, dataBytes);
     return header;
 }
 
 /// frames of a 16-bit mono 440 Hz tone at 48 kHz, as raw little-endian samples.
 QByteArray ToneSamples(int frames)
 {
-    QByteArray samples(2 * frames, '\0');
+    QByteArray samples;
     const auto tone = soundtest::Sine(440, 48000);
     for (int f = 0; f < frames; ++f)
-        qToLittleEndian<qint16>(static_cast<qint16>(tone(f, 0) * 32767), samples.data() + 2 * f);
+        Put<qint16>(samples, static_cast<qint16>(tone(f, 0) * 32767));
     return samples;
 }
 
