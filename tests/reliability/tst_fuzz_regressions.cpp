@@ -29,6 +29,8 @@ void TestFuzzRegressions::replay_data()
 void TestFuzzRegressions::replay()
 {
     QFETCH(QString, path);
+    // Named before the read, so a sanitizer that stops the run shows which input it was.
+    qInfo("%s", qPrintable(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
