@@ -135,7 +135,14 @@ struct MemoryFile
             base = m.position;
         else if (whence == SEEK_END)
             base = size;
-        m.position = std::clamp<sf_count_t>(base + offset, 0, size);
+        // The offset comes from the file's own header and can be anything: clamp it to the
+        // bytes there are without forming base + offset, which could overflow.
+        if (offset > size - base)
+            m.position = size;
+        else if (offset < -base)
+            m.position = 0;
+        else
+            m.position = base + offset;
         return m.position;
     }
     static sf_count_t Read(void *target, sf_count_t count, void *user)
