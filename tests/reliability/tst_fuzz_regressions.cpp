@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace sound;
 
 class TestFuzzRegressions : public QObject
@@ -48,8 +51,13 @@ void TestFuzzRegressions::replay()
     // The file on disk takes the other way in; it must come to the same verdict.
     const Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
     QCOMPARE(fromFile.ok(), fromMemory.ok());
-    if (fromFile.ok())
-        QVERIFY(fromFile.value().mono == fromMemory.value().mono);
+    if (fromFile.ok()) {
+        // A sample that is no number is the same sample both ways, though not equal to itself.
+        const auto same
+                = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        QVERIFY(std::equal(fromFile.value().mono.begin(), fromFile.value().mono.end(),
+                           fromMemory.value().mono.begin(), fromMemory.value().mono.end(), same));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)
