@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -108,7 +109,10 @@ Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &
             float sum = 0;
             for (int c = 0; c < channels; ++c)
                 sum += first[c];
-            sound.mono.push_back(sum / static_cast<float>(channels));
+            const float mono = sum / static_cast<float>(channels);
+            // A float file can hold NaN or infinity, which is no sound: once in the mixer it
+            // would poison the filters' history and every sound after it. Play silence instead.
+            sound.mono.push_back(std::isfinite(mono) ? mono : 0.0f);
         }
     }
     if (sf_error(file) != SF_ERR_NO_ERROR)

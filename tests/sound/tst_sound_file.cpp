@@ -24,6 +24,7 @@ private slots:
     void reads();
     void refuses_data();
     void refuses();
+    void nonFiniteSamplesAreSilence();
 };
 
 void TestSoundFile::reads_data()
@@ -85,6 +86,18 @@ void TestSoundFile::reads()
     QVERIFY(fromMemory.ok());
     QVERIFY(fromMemory.value().mono == mono);
     QCOMPARE(fromMemory.value().format.blockAlign, format.blockAlign);
+}
+
+void TestSoundFile::nonFiniteSamplesAreSilence()
+{
+    // NaN and infinity are no sound; everything else plays as the file holds it, even past 1.
+    const float samples[] = { 0.25f, NAN, INFINITY, -INFINITY, 2.0f };
+    const std::string path = dir_.filePath("nonfinite.wav").toStdString();
+    QVERIFY(soundtest::WriteWav(path, SF_FORMAT_FLOAT, 48000, 1, 5,
+                                [&](int frame, int) { return samples[frame]; }));
+    const Result<SoundData> sound = ReadSoundFile(path);
+    QVERIFY(sound.ok());
+    QCOMPARE(sound.value().mono, (std::vector<float> { 0.25f, 0, 0, 0, 2.0f }));
 }
 
 void TestSoundFile::refuses_data()
