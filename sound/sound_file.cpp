@@ -110,8 +110,8 @@ Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &
             for (int c = 0; c < channels; ++c)
                 sum += first[c];
             const float mono = sum / static_cast<float>(channels);
-            // A float file can hold NaN or infinity, which is no sound: once in the mixer it
-            // would poison the filters' history and every sound after it. Play silence instead.
+            // A float file can hold NaN or infinity, which is no sound: the mixer would pass
+            // it on to the output (HRTF smears it over its filter length). Play silence.
             sound.mono.push_back(std::isfinite(mono) ? mono : 0.0f);
         }
     }
