@@ -8,4 +8,6 @@ cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
 scripts/check-tidy.sh build/ci
+scripts/check-sanitizers.sh build/asan
+scripts/check-fuzz.sh build/fuzz
 scripts/check-package.sh build/ci
