@@ -1,15 +1,17 @@
 // Decoding sound files with libsndfile into mono float samples.
 #include "sound_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace sound {
 
@@ -165,19 +167,32 @@ struct MemoryFile
 
 Result<SoundData> ReadSoundFile(const std::string &path)
 {
-    // Name the common problems plainly rather than as libsndfile's format complaints.
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        return Problem(path, "cannot be read: no such file");
-    if (std::filesystem::is_directory(status))
-        return Problem(path, "is a directory, not a sound file");
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0
-        && !error)
+    // Opened without blocking and checked before libsndfile sees it: a pipe or a device named
+    // like the sound file would otherwise wait for a writer, or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int reason = errno;
+        return Problem(path,
+                       reason == ENOENT ? std::string("cannot be read: no such file")
+                                        : std::string("cannot be read: ") + std::strerror(reason));
+    }
+    struct stat file_status
+    { };
+    if (::fstat(fd, &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
+        const bool directory = S_ISDIR(file_status.st_mode);
+        ::close(fd);
+        return Problem(path,
+                       directory ? "is a directory, not a sound file"
+                                 : "is not a regular file (a pipe, a device or a socket)");
+    }
+    if (file_status.st_size == 0) {
+        ::close(fd);
         return Problem(path, "is empty (0 bytes)");
+    }
 
     SF_INFO info {};
-    SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    // libsndfile closes the descriptor, on failure too.
+    SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file)
         return Problem(
                 path, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
