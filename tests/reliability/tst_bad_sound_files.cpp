@@ -33,26 +33,7 @@ constexpr int kFrames = 4800;
 /// Writes blip.wav at the given path (or arranges what stands there); false if it could not.
 using MakeFile = std::function<bool(const QString &path)>;
 
-/// The window's side of setup, with the controls at their start settings.
-class Host : public SetupHost
-{
-public:
-    std::string folder;
-    int warnings = 0;
-
-    std::uintptr_t WindowHandle() const override { return 1; }
-    std::string ProgramFolder() const override { return folder; }
-    QualityOptions Quality() const override { return { false, true, false }; }
-    std::int16_t Angle() const override { return 0; }
-    std::int16_t Distance() const override { return 3; }
-    std::int16_t Volume() const override { return 0; }
-    void ShowWarning(const std::string &prompt, const std::string &title) override
-    {
-        QCOMPARE(prompt, std::string(kMonoWarning));
-        QCOMPARE(title, std::string(kMonoWarningTitle));
-        ++warnings;
-    }
-};
+using Host = soundtest::StartHost;
 
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
@@ -214,7 +195,11 @@ void TestBadSoundFiles::loads()
         const Status status = InitialiseDirectSound(
                 scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(host.warnings, channels > 1 ? 1 : 0);
+        QCOMPARE(host.warnings.size(), size_t(channels > 1 ? 1 : 0));
+        for (const auto &[prompt, title] : host.warnings) {
+            QCOMPARE(prompt, std::string(kMonoWarning));
+            QCOMPARE(title, std::string(kMonoWarningTitle));
+        }
 
         const WAVEFORMATEX &format = scene.sourceBuffer->Format();
         QCOMPARE(format.channels, channels);
@@ -286,7 +271,7 @@ void TestBadSoundFiles::refused()
         QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
         const QString reason = QString::fromStdString(status.error().reason);
         QVERIFY2(reason.contains("'" + path + "'") && reason.contains(problem), qPrintable(reason));
-        QCOMPARE(host.warnings, 0);
+        QVERIFY(host.warnings.empty());
 
         // The run ended at the load: the new device stays, no buffer was kept or left behind.
         QVERIFY(scene.soundDevice);

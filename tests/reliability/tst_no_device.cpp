@@ -1,5 +1,6 @@
 // Setup on a machine where OpenAL Soft can open no output at all fails cleanly, naming why.
 #include "sound_scene.h"
+#include "sound_test_support.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
@@ -11,22 +12,7 @@ using namespace sound;
 
 namespace {
 
-class Host : public SetupHost
-{
-public:
-    std::string folder;
-
-    std::uintptr_t WindowHandle() const override { return 1; }
-    std::string ProgramFolder() const override { return folder; }
-    QualityOptions Quality() const override { return { false, true, false }; }
-    std::int16_t Angle() const override { return 0; }
-    std::int16_t Distance() const override { return 3; }
-    std::int16_t Volume() const override { return 0; }
-    void ShowWarning(const std::string &, const std::string &) override
-    {
-        QFAIL("no warning can come before the device exists");
-    }
-};
+using Host = soundtest::StartHost;
 
 } // namespace
 
@@ -57,6 +43,7 @@ private slots:
         QVERIFY(scene.audioRoot);
         QVERIFY(!scene.soundDevice && !scene.sourceBuffer && !scene.source3D && !scene.listener3D);
         QCOMPARE(CountLiveObjects(), LiveObjects {});
+        QVERIFY(host.warnings.empty());
         QVERIFY(Shutdown(scene).ok());
     }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "audio_platform.h"
+#include "sound_scene.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soundtest {
@@ -39,6 +41,33 @@ double RmsDb(const std::vector<float> &samples);
 double LagMs(const Heard &heard, int rate, double maxLagMs);
 /// The frequency of a steady tone, from its rising zero crossings.
 double FrequencyHz(const std::vector<float> &samples, int rate);
+
+/// The window's side of setup, with the controls at their start settings. Warnings are
+/// recorded (prompt, title), and duringWarning runs while one is "shown".
+class StartHost : public sound::SetupHost
+{
+public:
+    std::string folder;
+    sound::QualityOptions quality { false, true, false };
+    std::int16_t angle = 0;
+    std::int16_t distance = 3;
+    std::int16_t volume = 0;
+    std::vector<std::pair<std::string, std::string>> warnings;
+    std::function<void()> duringWarning;
+
+    std::uintptr_t WindowHandle() const override { return 1; }
+    std::string ProgramFolder() const override { return folder; }
+    sound::QualityOptions Quality() const override { return quality; }
+    std::int16_t Angle() const override { return angle; }
+    std::int16_t Distance() const override { return distance; }
+    std::int16_t Volume() const override { return volume; }
+    void ShowWarning(const std::string &prompt, const std::string &title) override
+    {
+        warnings.emplace_back(prompt, title);
+        if (duringWarning)
+            duringWarning();
+    }
+};
 
 /// A loopback device at 48 kHz with one looping 3D source and the listener.
 struct LoopbackScene

@@ -15,31 +15,7 @@ namespace {
 
 using soundtest::kRate;
 
-/// The window's side of setup, with the controls at their start settings.
-class Host : public SetupHost
-{
-public:
-    std::string folder;
-    QualityOptions quality { false, true, false };
-    std::int16_t angle = 0;
-    std::int16_t distance = 3;
-    std::int16_t volume = 0;
-    std::vector<std::pair<std::string, std::string>> warnings;
-    std::function<void()> duringWarning;
-
-    std::uintptr_t WindowHandle() const override { return 1; }
-    std::string ProgramFolder() const override { return folder; }
-    QualityOptions Quality() const override { return quality; }
-    std::int16_t Angle() const override { return angle; }
-    std::int16_t Distance() const override { return distance; }
-    std::int16_t Volume() const override { return volume; }
-    void ShowWarning(const std::string &prompt, const std::string &title) override
-    {
-        warnings.emplace_back(prompt, title);
-        if (duringWarning)
-            duringWarning();
-    }
-};
+using Host = soundtest::StartHost;
 
 RootMaker Loopback()
 {
