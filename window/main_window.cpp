@@ -181,6 +181,7 @@ void frmMain::createControls()
     // In tab order.
     picDisplay = Place(new view::PictureBox(this), "picDisplay", Twips(120, 120, 3810, 3810));
     picDisplay->setFocusPolicy(Qt::StrongFocus);
+    picDisplay->setAccessibleName(QStringLiteral("Plan of the listener and the sound source"));
     Frame1 = MakeFrame(this, "Frame1", Twips(4080, 120, 3810, 3735),
                        QStringLiteral("Sound Source Options"));
     misc(0, Frame1, Twips(120, 240, 450, 195), "Angle:");

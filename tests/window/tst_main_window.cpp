@@ -4,6 +4,7 @@
 #include "readouts.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QPushButton>
@@ -432,6 +433,21 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "scrlAngle"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
+    }
+
+    void everyControlHasASpokenName()
+    {
+        frmMain &window = shown();
+        QWidget *const first = Control<QWidget>(window, "picDisplay");
+        QWidget *widget = first;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY2(spoken && !spoken->text(QAccessible::Name).isEmpty(),
+                         qPrintable(widget->objectName()));
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget != first);
     }
 
     void optionsAreOneGroup()
