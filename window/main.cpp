@@ -6,6 +6,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.virelda.Virelda"));
     // The window draws its view as it is built, before it is first shown.
     window::frmMain frmMain;
     if (frmMain.Failed())
