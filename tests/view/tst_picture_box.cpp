@@ -8,11 +8,6 @@ using view::PictureBox;
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kLightBlue(200, 200, 255);
-
 int countColour(const QImage &image, const QColor &colour)
 {
     int count = 0;
@@ -201,3 +196,4 @@ void TestPictureBox::emptyAreaReportsFailure()
 
 QTEST_MAIN(TestPictureBox)
 #include "tst_picture_box.moc"
+#include "view_colours.h"

@@ -10,11 +10,6 @@ using view::PictureBox;
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kLightBlue(200, 200, 255);
-
 // The two placement controls, and what happens while the view lets events run.
 class Host : public view::SceneViewHost
 {
@@ -305,3 +300,4 @@ void TestSceneView::failureIsReported()
 
 QTEST_MAIN(TestSceneView)
 #include "tst_scene_view.moc"
+#include "view_colours.h"
