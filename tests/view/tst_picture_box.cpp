@@ -1,5 +1,6 @@
 // The picture box: one-pixel lines, filled circles, and an image that outlives repainting.
 #include "picture_box.h"
+#include "view_colours.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -196,4 +197,3 @@ void TestPictureBox::emptyAreaReportsFailure()
 
 QTEST_MAIN(TestPictureBox)
 #include "tst_picture_box.moc"
-#include "view_colours.h"
