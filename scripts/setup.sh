@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev libopenal-dev libopenal-data libsndfile1-dev libx11-dev fonts-dejavu-core fonts-dejavu-extra
-    clang libclang-rt-14-dev clang-format clang-tidy
-    xvfb xauth xdotool imagemagick sox python3
-    dpkg-dev file desktop-file-utils appstream
+    clang libclang-rt-14-dev llvm-14 clang-format clang-tidy
+    xvfb xauth xdotool imagemagick sox python3 pulseaudio pulseaudio-utils
+    dpkg-dev file desktop-file-utils appstream lintian debootstrap
 )
 
 missing=()
