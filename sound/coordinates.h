@@ -2,7 +2,7 @@
 // hundredths of a decibel to linear gain.
 #pragma once
 
-#include "audio_platform.h"
+#include "audio_types.h"
 
 #include <array>
 #include <cmath>

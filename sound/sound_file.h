@@ -1,7 +1,8 @@
 // Reading a sound file into mono float samples, keeping the format the file states.
 #pragma once
 
-#include "audio_platform.h"
+#include "audio_types.h"
+#include "status.h"
 
 #include <cstddef>
 #include <span>

@@ -16,6 +16,8 @@ struct Error
     std::string reason;
 
     std::string Describe() const { return call + " failed: " + reason; }
+    /// The same failure, named for the operation that ran into it.
+    Error ForOperation(std::string operation) const { return { std::move(operation), reason }; }
 };
 
 /// The outcome of a call that produces nothing but success or failure.

@@ -1,7 +1,9 @@
-// One OpenAL source playing one OpenAL buffer, on the device that keeps them alive.
+// The owning handle of one OpenAL source playing one OpenAL buffer, on the device that
+// keeps them alive.
 #pragma once
 
-#include "audio_platform.h"
+#include "audio_types.h"
+#include "status.h"
 
 #include <AL/al.h>
 
@@ -12,12 +14,12 @@
 
 namespace sound {
 
-struct DeviceState;
+struct OpenAlDevice;
 
 /// Owns an OpenAL source and its buffer; its device outlives it.
-struct SourceState
+struct OpenAlSource
 {
-    std::shared_ptr<DeviceState> device;
+    std::shared_ptr<OpenAlDevice> device;
     ALuint source = 0;
     ALuint buffer = 0;
     WAVEFORMATEX format;
@@ -27,16 +29,16 @@ struct SourceState
     /// play but reports 0 until then.
     std::optional<ALint> pendingFrame;
 
-    SourceState() = default;
-    SourceState(const SourceState &) = delete;
-    SourceState &operator=(const SourceState &) = delete;
-    ~SourceState();
+    OpenAlSource() = default;
+    OpenAlSource(const OpenAlSource &) = delete;
+    OpenAlSource &operator=(const OpenAlSource &) = delete;
+    ~OpenAlSource();
 
     /// Uploads mono samples at the given rate and makes a 3D source for them, at the
     /// layer's defaults. resampler is an OpenAL resampler name, or empty for the default.
-    static Result<std::shared_ptr<SourceState>> Create(std::shared_ptr<DeviceState> device,
-                                                       std::span<const float> mono, int sampleRate,
-                                                       const std::string &resampler);
+    static Result<std::shared_ptr<OpenAlSource>> Create(std::shared_ptr<OpenAlDevice> device,
+                                                        std::span<const float> mono, int sampleRate,
+                                                        const std::string &resampler);
 };
 
 } // namespace sound

@@ -1,9 +1,12 @@
 // Opening, resetting and closing an OpenAL device and its context.
-#include "device_state.h"
+#include "openal_device.h"
 
-#include "openal_handles.h"
+#include "live_objects.h"
+#include "openal_context.h"
 
 #include <AL/alext.h>
+
+#include <string>
 
 namespace sound {
 
@@ -14,7 +17,7 @@ namespace {
 constexpr float kSpeedOfSound = 343.3f;
 }
 
-DeviceState::~DeviceState()
+OpenAlDevice::~OpenAlDevice()
 {
     if (context) {
         // Never leave a destroyed context current; another device's context stays as it is.
@@ -29,14 +32,14 @@ DeviceState::~DeviceState()
     }
 }
 
-Result<std::shared_ptr<DeviceState>> DeviceState::OpenDefault()
+Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenDefault()
 {
-    auto state = std::make_shared<DeviceState>();
+    auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
     state->device = alcOpenDevice(nullptr);
     if (!state->device) {
         const ALCenum error = alcGetError(nullptr);
-        return Error { "DirectSoundCreate",
+        return Error { "alcOpenDevice",
                        "no audio output device could be opened (OpenAL: "
                                + openal::AlcErrorText(nullptr, error) + ")" };
     }
@@ -46,21 +49,19 @@ Result<std::shared_ptr<DeviceState>> DeviceState::OpenDefault()
     return state;
 }
 
-Result<std::shared_ptr<DeviceState>> DeviceState::OpenLoopback(int sampleRate)
+Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
 {
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
-        return Error { "DirectSoundCreate", "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
+        return Error { "alcIsExtensionPresent",
+                       "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
     if (sampleRate <= 0)
-        return Error { "DirectSoundCreate",
+        return Error { "alcLoopbackOpenDeviceSOFT",
                        "loopback sample rate " + std::to_string(sampleRate) + " is not positive" };
-    auto state = std::make_shared<DeviceState>();
+    auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
     state->device = alcLoopbackOpenDeviceSOFT(nullptr);
-    if (!state->device) {
-        const ALCenum error = alcGetError(nullptr);
-        return Error { "alcLoopbackOpenDeviceSOFT",
-                       "OpenAL reported " + openal::AlcErrorText(nullptr, error) };
-    }
+    if (!state->device)
+        return openal::AlcFailure(nullptr, "alcLoopbackOpenDeviceSOFT");
     openal::CountCreated(LiveKind::Device);
     state->loopbackRate = sampleRate;
     if (alcIsRenderFormatSupportedSOFT(state->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
@@ -83,18 +84,17 @@ Result<std::shared_ptr<DeviceState>> DeviceState::OpenLoopback(int sampleRate)
     return state;
 }
 
-Status DeviceState::CreateContext(const ALCint *attributes)
+Status OpenAlDevice::CreateContext(const ALCint *attributes)
 {
     alcGetError(device);
     context = alcCreateContext(device, attributes);
     if (!context)
-        return Error { "alcCreateContext",
-                       "OpenAL reported " + openal::AlcErrorText(device, alcGetError(device)) };
+        return openal::AlcFailure(device, "alcCreateContext");
     openal::CountCreated(LiveKind::Context);
 
     // The law and constants the layer promises, set rather than assumed.
     ContextGuard guard(context);
-    if (Status status = openal::CheckCurrent(guard, "alcMakeContextCurrent"); !status)
+    if (Status status = openal::CheckCurrent(guard); !status)
         return status;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alSpeedOfSound(kSpeedOfSound);
@@ -102,7 +102,7 @@ Status DeviceState::CreateContext(const ALCint *attributes)
     return openal::CheckAl("alDistanceModel");
 }
 
-Status DeviceState::RequestHrtf(bool enabled)
+Status OpenAlDevice::RequestHrtf(bool enabled)
 {
     if (hrtfRequested == enabled)
         return Status::Ok();
@@ -122,18 +122,21 @@ Status DeviceState::RequestHrtf(bool enabled)
     attributes.push_back(0);
     alcGetError(device);
     if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
-        return Error { "alcResetDeviceSOFT",
-                       "OpenAL could not reset the device: "
-                               + openal::AlcErrorText(device, alcGetError(device)) };
+        return openal::AlcFailure(device, "alcResetDeviceSOFT");
     hrtfRequested = enabled;
     return Status::Ok();
 }
 
-std::vector<std::shared_ptr<SourceState>> DeviceState::LiveSources()
+void OpenAlDevice::AddSource(const std::shared_ptr<OpenAlSource> &source)
 {
-    std::vector<std::shared_ptr<SourceState>> live;
-    std::erase_if(sources, [](const std::weak_ptr<SourceState> &s) { return s.expired(); });
-    for (const auto &weak : sources) {
+    std::erase_if(sources_, [](const std::weak_ptr<OpenAlSource> &s) { return s.expired(); });
+    sources_.push_back(source);
+}
+
+std::vector<std::shared_ptr<OpenAlSource>> OpenAlDevice::LiveSources() const
+{
+    std::vector<std::shared_ptr<OpenAlSource>> live;
+    for (const auto &weak : sources_) {
         if (auto source = weak.lock())
             live.push_back(std::move(source));
     }

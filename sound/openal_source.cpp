@@ -1,9 +1,10 @@
 // Making and releasing a 3D OpenAL source with its buffer.
-#include "source_state.h"
+#include "openal_source.h"
 
 #include "coordinates.h"
-#include "device_state.h"
-#include "openal_handles.h"
+#include "live_objects.h"
+#include "openal_context.h"
+#include "openal_device.h"
 
 #include <AL/alext.h>
 
@@ -38,7 +39,7 @@ Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
 Result<ALint> FindResampler(const std::string &name)
 {
     if (alIsExtensionPresent("AL_SOFT_source_resampler") != AL_TRUE)
-        return Error { "CreateSoundBufferFromFile",
+        return Error { "alIsExtensionPresent",
                        "OpenAL cannot choose a resampler (AL_SOFT_source_resampler)" };
     const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
     for (ALint i = 0; i < count; ++i) {
@@ -48,12 +49,12 @@ Result<ALint> FindResampler(const std::string &name)
     }
     if (Status status = openal::CheckAl("alGetStringiSOFT"); !status)
         return status.error();
-    return Error { "CreateSoundBufferFromFile", "OpenAL has no \"" + name + "\" resampler" };
+    return Error { "alGetStringiSOFT", "OpenAL has no \"" + name + "\" resampler" };
 }
 
 } // namespace
 
-SourceState::~SourceState()
+OpenAlSource::~OpenAlSource()
 {
     if (!device || (!source && !buffer))
         return;
@@ -70,17 +71,17 @@ SourceState::~SourceState()
     }
 }
 
-Result<std::shared_ptr<SourceState>> SourceState::Create(std::shared_ptr<DeviceState> device,
-                                                         std::span<const float> mono,
-                                                         int sampleRate,
-                                                         const std::string &resampler)
+Result<std::shared_ptr<OpenAlSource>> OpenAlSource::Create(std::shared_ptr<OpenAlDevice> device,
+                                                           std::span<const float> mono,
+                                                           int sampleRate,
+                                                           const std::string &resampler)
 {
-    auto state = std::make_shared<SourceState>();
+    auto state = std::make_shared<OpenAlSource>();
     state->device = device;
     state->frames = static_cast<ALint>(mono.size());
 
     ContextGuard guard(device->context);
-    if (Status status = openal::CheckCurrent(guard, "alcMakeContextCurrent"); !status)
+    if (Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
     std::optional<ALint> resamplerIndex;
@@ -128,7 +129,7 @@ Result<std::shared_ptr<SourceState>> SourceState::Create(std::shared_ptr<DeviceS
     if (Status status = openal::CheckAl("alSourcei"); !status)
         return status.error();
 
-    device->sources.push_back(state);
+    device->AddSource(state);
     return state;
 }
 

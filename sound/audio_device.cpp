@@ -1,0 +1,149 @@
+// The root and the device: opening outputs, loading sound files into buffers, rendering.
+#include "audio_device.h"
+
+#include "layer_calls.h"
+#include "openal_context.h"
+#include "openal_device.h"
+#include "openal_source.h"
+#include "sound_file.h"
+
+#include <AL/alext.h>
+
+#include <climits>
+
+namespace sound {
+
+namespace {
+
+// The 3D algorithms: whether the device renders through HRTF and the resampler each source
+// pitches its sound with (empty: the engine's default).
+struct Algorithm
+{
+    bool hrtf = false;
+    const char *resampler = "";
+};
+
+Result<Algorithm> FindAlgorithm(const std::string &name)
+{
+    if (name.empty() || name == DS3DALG_NO_VIRTUALIZATION)
+        return Algorithm { false, "" };
+    if (name == DS3DALG_HRTF_LIGHT)
+        return Algorithm { true, "Linear" };
+    if (name == DS3DALG_HRTF_FULL)
+        return Algorithm { true, "23rd order Sinc" };
+    return Error { "CreateSoundBufferFromFile", "unknown 3D algorithm \"" + name + "\"" };
+}
+
+} // namespace
+
+// Root
+
+std::shared_ptr<DirectX8> DirectX8::Create()
+{
+    return std::shared_ptr<DirectX8>(new DirectX8(0));
+}
+
+std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
+{
+    // A rate of 0 would mean "the default output"; let DirectSoundCreate reject it instead.
+    return std::shared_ptr<DirectX8>(new DirectX8(sampleRate == 0 ? -1 : sampleRate));
+}
+
+Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
+{
+    constexpr const char *operation = "DirectSoundCreate";
+    if (!guid.empty())
+        return Error { operation,
+                       "only the default device (guid \"\") exists here, not \"" + guid + "\"" };
+    Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
+            ? OpenAlDevice::OpenLoopback(loopbackRate_)
+            : OpenAlDevice::OpenDefault();
+    if (!device)
+        return device.error().ForOperation(operation);
+    return std::make_shared<DirectSound8>(std::move(device.value()));
+}
+
+// Device
+
+DirectSound8::DirectSound8(std::shared_ptr<OpenAlDevice> device) : device_(std::move(device)) { }
+
+Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level)
+{
+    if (windowHandle == 0)
+        return Error { "SetCooperativeLevel", "no window: the window handle is 0" };
+    if (level < DSSCL_NORMAL || level > 4)
+        return Error { "SetCooperativeLevel",
+                       "cooperative level " + std::to_string(level) + " is not one of 1..4" };
+    // OpenAL shares the output with every other program: there is nothing to arrange.
+    return Status::Ok();
+}
+
+Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc)
+{
+    constexpr const char *operation = "CreateSoundBufferFromFile";
+    if (!(desc.flags & DSBCAPS_CTRL3D))
+        return Error { operation,
+                       "the description lacks DSBCAPS_CTRL3D: only 3D buffers are offered" };
+    if (desc.flags & DSBCAPS_PRIMARYBUFFER)
+        return Error { operation,
+                       "DSBCAPS_PRIMARYBUFFER asks for the primary buffer, not a file's" };
+    Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
+    if (!algorithm)
+        return algorithm.error();
+
+    Result<SoundData> sound = ReadSoundFile(path);
+    if (!sound)
+        return sound.error().ForOperation(operation);
+    const WAVEFORMATEX &format = sound.value().format;
+    if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
+        return Error { operation,
+                       "'" + path + "' is too large: its size in bytes does not fit a buffer" };
+
+    // HRTF is a property of the whole device: the newest buffer decides it.
+    if (Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
+        return status.error().ForOperation(operation);
+    Result<std::shared_ptr<OpenAlSource>> source = OpenAlSource::Create(
+            device_, sound.value().mono, format.samplesPerSec, algorithm.value().resampler);
+    if (!source)
+        return source.error().ForOperation(operation);
+    source.value()->format = format;
+    source.value()->algorithm3D = desc.algorithm3D;
+    desc.format = format;
+    return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()));
+}
+
+Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
+{
+    if (!(desc.flags & DSBCAPS_PRIMARYBUFFER))
+        return Error { "CreatePrimarySoundBuffer", "the description lacks DSBCAPS_PRIMARYBUFFER" };
+    return std::make_shared<DirectSoundPrimaryBuffer8>(device_, desc.flags);
+}
+
+Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
+{
+    constexpr const char *operation = "RenderLoopback";
+    if (device_->loopbackRate == 0)
+        return Error { operation, "the device plays on an output; only loopback devices render" };
+    if (interleavedStereo.size() % 2 != 0)
+        return Error { operation,
+                       "the span holds " + std::to_string(interleavedStereo.size())
+                               + " floats, not whole stereo frames" };
+    const std::size_t frames = interleavedStereo.size() / 2;
+    if (frames > static_cast<std::size_t>(INT_MAX))
+        return Error { operation, "too many frames for one render" };
+    alcGetError(device_->device);
+    alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
+    return AsOperation(operation, openal::CheckAlc(device_->device, "alcRenderSamplesSOFT"));
+}
+
+bool DirectSound8::HrtfEnabled() const
+{
+    ALCint enabled = ALC_FALSE;
+    alcGetError(device_->device);
+    alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &enabled);
+    return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
+}
+
+} // namespace sound

@@ -1,0 +1,70 @@
+// The root object and the output devices it opens.
+#pragma once
+
+#include "audio_listener.h"
+#include "audio_source.h"
+#include "audio_types.h"
+#include "status.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace sound {
+
+struct OpenAlDevice;
+class DirectSound8;
+
+/// The root object; it decides what "the default output" is for the devices it creates.
+class DirectX8
+{
+public:
+    /// A root whose devices play on the user's default output.
+    static std::shared_ptr<DirectX8> Create();
+    /// A root whose devices render into memory (stereo float at the given rate), for
+    /// measuring what a listener would hear.
+    static std::shared_ptr<DirectX8> CreateLoopback(int sampleRate = 48000);
+
+    /// A device on the default output; the only accepted guid is "" (the default).
+    Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
+
+    bool IsLoopback() const { return loopbackRate_ != 0; }
+
+private:
+    explicit DirectX8(int loopbackRate) : loopbackRate_(loopbackRate) { }
+    int loopbackRate_ = 0;
+};
+
+/// One output device with its mixing context.
+class DirectSound8
+{
+public:
+    explicit DirectSound8(std::shared_ptr<OpenAlDevice> device);
+
+    Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
+
+    /// Loads a sound file into a new buffer and writes the file's format into desc.format.
+    /// desc.algorithm3D picks the rendering: "" and DS3DALG_NO_VIRTUALIZATION pan between
+    /// the speakers; DS3DALG_HRTF_LIGHT renders through HRTF and pitches with a linear
+    /// resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a property of the
+    /// whole device, so the newest buffer sets it for all; where the engine refuses HRTF
+    /// the buffer is still made and panned.
+    Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+    CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);
+
+    Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+    CreatePrimarySoundBuffer(const DSBUFFERDESC &desc);
+
+    /// Loopback devices only: mixes the next frames into interleaved stereo floats.
+    Status RenderLoopback(std::span<float> interleavedStereo);
+
+    /// Whether the engine renders this device through HRTF right now (it may refuse a
+    /// request for HRTF: user settings, output format).
+    bool HrtfEnabled() const;
+
+private:
+    std::shared_ptr<OpenAlDevice> device_;
+};
+
+} // namespace sound

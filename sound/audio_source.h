@@ -1,0 +1,69 @@
+// A sound loaded from a file and its 3D controls: one positional source.
+#pragma once
+
+#include "audio_types.h"
+#include "status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sound {
+
+struct OpenAlSource;
+class DirectSound3DBuffer8;
+
+/// A sound loaded from a file, playable as one positional source.
+class DirectSoundSecondaryBuffer8
+{
+public:
+    explicit DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source);
+
+    Result<std::shared_ptr<DirectSound3DBuffer8>> GetDirectSound3DBuffer();
+    /// Starts or resumes playback; while playing, only the looping flag changes.
+    Status Play(std::int32_t flags);
+    /// Halts playback and keeps the play cursor where it was.
+    Status Stop();
+    /// Moves the play cursor, in bytes of the file's own format (frames × block align),
+    /// rounded down to a whole frame; it must lie inside the sound.
+    Status SetCurrentPosition(std::int32_t bytes);
+    Status SetVolume(std::int32_t hundredthsOfDb);
+
+    Result<std::int32_t> GetVolume() const;
+    Result<bool> IsPlaying() const;
+    Result<std::int32_t> GetCurrentPosition() const;
+    /// The 3D algorithm name this buffer was made with.
+    const std::string &Algorithm3D() const;
+    /// The resampler the engine uses for this buffer, by its OpenAL name.
+    Result<std::string> GetResamplerName() const;
+    /// The file's own format, as CreateSoundBufferFromFile wrote it.
+    const WAVEFORMATEX &Format() const;
+
+private:
+    std::shared_ptr<OpenAlSource> source_;
+};
+
+/// The 3D controls of one secondary buffer; they keep its sound alive.
+class DirectSound3DBuffer8
+{
+public:
+    explicit DirectSound3DBuffer8(std::shared_ptr<OpenAlSource> source);
+
+    Status SetConeAngles(std::int32_t insideDegrees, std::int32_t outsideDegrees,
+                         std::int32_t apply);
+    Status SetConeOutsideVolume(std::int32_t hundredthsOfDb, std::int32_t apply);
+    Status SetPosition(float x, float y, float z, std::int32_t apply);
+    Status SetVelocity(float x, float y, float z, std::int32_t apply);
+    Status SetConeOrientation(float x, float y, float z, std::int32_t apply);
+
+    Result<Vector3> GetPosition() const;
+    Result<Vector3> GetVelocity() const;
+    Result<Vector3> GetConeOrientation() const;
+    Result<ConeAngles> GetConeAngles() const;
+    Result<std::int32_t> GetConeOutsideVolume() const;
+
+private:
+    std::shared_ptr<OpenAlSource> source_;
+};
+
+} // namespace sound

@@ -1,0 +1,80 @@
+// What every operation of the positional-audio layer does around its OpenAL calls: check
+// its arguments, make the device's context current, and name itself in any failure, with
+// the OpenAL function that failed in the reason.
+#pragma once
+
+#include "audio_types.h"
+#include "coordinates.h"
+#include "openal_context.h"
+#include "status.h"
+
+#include <cmath>
+#include <string>
+
+namespace sound {
+
+inline Status CheckApply(const char *operation, std::int32_t apply)
+{
+    if (apply == DS3D_IMMEDIATE)
+        return Status::Ok();
+    return Error { operation,
+                   "apply must be DS3D_IMMEDIATE (0), not " + std::to_string(apply)
+                           + ": deferred settings are not offered" };
+}
+
+inline Status CheckVolume(const char *operation, std::int32_t hundredthsOfDb)
+{
+    if (IsVolume(hundredthsOfDb))
+        return Status::Ok();
+    return Error { operation,
+                   "volume " + std::to_string(hundredthsOfDb)
+                           + " is outside -10000..0 hundredths of a decibel" };
+}
+
+inline Status CheckFinite(const char *operation, const Vector3 &v)
+{
+    if (IsFinite(v))
+        return Status::Ok();
+    return Error { operation, "every coordinate must be a finite number" };
+}
+
+inline Status CheckFactor(const char *operation, float factor)
+{
+    if (std::isfinite(factor) && factor >= 0.0f && factor <= 10.0f)
+        return Status::Ok();
+    return Error { operation, "factor " + std::to_string(factor) + " is outside 0..10" };
+}
+
+/// A failure of a lower step, or success, now named for the operation.
+inline Status AsOperation(const char *operation, const Status &status)
+{
+    return status ? Status::Ok() : Status(status.error().ForOperation(operation));
+}
+
+/// Runs body in context and fails with any OpenAL error it left, as operation failing in
+/// the OpenAL function.
+template<typename Body>
+Status WithContext(ALCcontext *context, const char *operation, const char *function, Body body)
+{
+    openal::ContextGuard guard(context);
+    if (Status status = openal::CheckCurrent(guard); !status)
+        return AsOperation(operation, status);
+    body();
+    return AsOperation(operation, openal::CheckAl(function));
+}
+
+/// Reads a value in context; fails as WithContext does.
+template<typename T, typename Body>
+Result<T> ReadWithContext(ALCcontext *context, const char *operation, const char *function,
+                          Body body)
+{
+    openal::ContextGuard guard(context);
+    if (Status status = openal::CheckCurrent(guard); !status)
+        return status.error().ForOperation(operation);
+    T value = body();
+    if (Status status = openal::CheckAl(function); !status)
+        return status.error().ForOperation(operation);
+    return value;
+}
+
+} // namespace sound
