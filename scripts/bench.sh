@@ -28,6 +28,9 @@ echo
 echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"
 bench/process_cpu.sh "$bin/virelda" "$bench/bare_window"
 echo
+echo "## Initialise (loopback device, fresh processes)"
+"$bench/bench_initialise" 20 5
+echo
 echo "## Rendering (loopback device)"
 "$bench/bench_render"
 echo
