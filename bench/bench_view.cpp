@@ -44,12 +44,11 @@ bool Measure(const char *label, view::PictureBox &box, bool runEvents, int round
     micros.reserve(std::size_t(rounds));
     for (int i = 0; i < rounds + rounds / 10; ++i) {
         host.Step();
-        QString error;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = view::Update_Display(box, host, &error);
+        const sound::Status drawn = view::Update_Display(box, host);
         const auto end = std::chrono::steady_clock::now();
-        if (!ok) {
-            std::fprintf(stderr, "Update_Display failed: %s\n", qPrintable(error));
+        if (!drawn) {
+            std::fprintf(stderr, "%s\n", drawn.error().Describe().c_str());
             return false;
         }
         // The first tenth warms up caches and is not counted.

@@ -1,8 +1,6 @@
 // Building, playing, moving and releasing the window's sound scene.
 #include "sound_scene.h"
 
-#include <cmath>
-
 namespace sound {
 
 namespace {
@@ -17,21 +15,6 @@ constexpr std::int32_t kConeOutside = 70;
 constexpr std::int32_t kConeOutsideVolume = -500;
 
 } // namespace
-
-double AngleRadians(std::int16_t angleDegrees)
-{
-    // Degrees and the factor are single precision; their product is kept in double.
-    constexpr float kDegreesToRadians = 0.017453292f;
-    return static_cast<double>(static_cast<float>(angleDegrees))
-            * static_cast<double>(kDegreesToRadians);
-}
-
-PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanceMetres)
-{
-    const double radians = AngleRadians(angleDegrees);
-    return { static_cast<float>(distanceMetres * std::cos(radians)),
-             static_cast<float>(distanceMetres * std::sin(radians)) };
-}
 
 std::string AlgorithmName(const QualityOptions &options)
 {
@@ -82,7 +65,7 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
     scene.sourceBuffer = firstLoad.value();
 
     if (sourceDesc.format.channels > 1) {
-        host.ShowWarning(kMonoWarning, kMonoWarningTitle);
+        host.ShowCriticalMessage(kMonoWarning, kMonoWarningTitle);
         // The warning runs the event loop; if the window shut the scene down meanwhile,
         // there is nothing left to build.
         if (scene.soundDevice != device)

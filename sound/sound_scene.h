@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio_platform.h"
+#include "placement.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,20 +22,6 @@ struct SoundScene
     std::int32_t listenerX = 0;
     std::int32_t listenerZ = 0;
 };
-
-/// A point on the horizontal plane: +X to the listener's right, +Z ahead.
-struct PlanePosition
-{
-    float x = 0;
-    float z = 0;
-};
-
-/// The radian angle of a whole-degree angle, formed as the scene and the view both need it.
-double AngleRadians(std::int16_t angleDegrees);
-
-/// Where the source stands for an angle in whole degrees (0 = right, 90 = ahead) and a
-/// distance in whole metres.
-PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanceMetres);
 
 /// Which quality option buttons are selected.
 struct QualityOptions
@@ -59,8 +46,8 @@ public:
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
     virtual std::int16_t Volume() const = 0;
-    /// Shows a modal warning and returns once it is dismissed.
-    virtual void ShowWarning(const std::string &prompt, const std::string &title) = 0;
+    /// Shows a modal message box with the critical icon and returns once it is dismissed.
+    virtual void ShowCriticalMessage(const std::string &prompt, const std::string &title) = 0;
 };
 
 /// Makes the root object when the scene has none; the window's maker opens the default
@@ -79,7 +66,8 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
 /// Playback: each does nothing while the scene has no source buffer.
 Status BeginPlay(SoundScene &scene);
 Status StopPlay(SoundScene &scene);
-/// Stops the sound and releases the source buffer, the device and the root, in that order.
+/// Stops the sound and empties the source buffer, the device and the root, in that order.
+/// The 3D buffer and the listener still hold what they use until the scene itself goes.
 Status Shutdown(SoundScene &scene);
 
 /// Live controls: each does nothing while the handle it needs is empty.

@@ -6,6 +6,8 @@
 #include <QPen>
 #include <QResizeEvent>
 
+#include <string>
+
 namespace view {
 
 PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
@@ -19,14 +21,14 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
     fitImage();
 }
 
-bool PictureBox::Cls()
+sound::Status PictureBox::Cls()
 {
     return paint("PictureBox::Cls", [this](QPainter &painter) {
         painter.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()), Qt::white);
     });
 }
 
-bool PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
+sound::Status PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
 {
     return paint("PictureBox::Line", [&](QPainter &painter) {
         painter.setPen(QPen(color, 1));
@@ -34,7 +36,7 @@ bool PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &colo
     });
 }
 
-bool PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
+sound::Status PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
 {
     return paint("PictureBox::Circle", [&](QPainter &painter) {
         painter.setPen(QPen(outline, 1));
@@ -46,12 +48,14 @@ bool PictureBox::Circle(float centreX, float centreY, float radius, const QColor
     });
 }
 
-bool PictureBox::setFillStyle(int style)
+sound::Status PictureBox::setFillStyle(int style)
 {
     if (style != kFillSolid && style != kFillTransparent)
-        return false;
+        return sound::Error { "PictureBox::setFillStyle",
+                              "fill style " + std::to_string(style)
+                                      + " is neither solid (0) nor transparent (1)" };
     fillStyle_ = style;
-    return true;
+    return sound::Status::Ok();
 }
 
 QImage PictureBox::image() const
@@ -85,26 +89,22 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     fitImage();
 }
 
-bool PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
+sound::Status PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
 {
     fitImage();
-    const auto fail = [&](const QString &reason) {
-        lastError_ = QStringLiteral("%1: %2").arg(QLatin1String(call), reason);
-        return false;
-    };
     QPainter painter;
     if (!painter.begin(&image_)) {
-        return fail(image_.isNull()
-                            ? QStringLiteral("QPainter::begin failed: the drawing area is empty")
-                            : QStringLiteral("QPainter::begin failed on the picture box image"));
+        return sound::Error { call,
+                              image_.isNull() ? "QPainter::begin failed: the drawing area is empty"
+                                              : "QPainter::begin failed on the picture box image" };
     }
     // Exact colours, no blended edges.
     painter.setRenderHint(QPainter::Antialiasing, false);
     draw(painter);
     if (!painter.end())
-        return fail(QStringLiteral("QPainter::end failed on the picture box image"));
+        return sound::Error { call, "QPainter::end failed on the picture box image" };
     update();
-    return true;
+    return sound::Status::Ok();
 }
 
 void PictureBox::fitImage()

@@ -1,10 +1,11 @@
 // A picture box: a sunken frame around a persistent white image that drawings go into.
 #pragma once
 
+#include "status.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QImage>
-#include <QString>
 
 #include <functional>
 
@@ -30,21 +31,20 @@ public:
 
     explicit PictureBox(QWidget *parent = nullptr);
 
-    /// Clears the drawing area to the white background.
-    bool Cls();
-    /// A one-pixel line from (x1, y1) to (x2, y2), both ends included.
-    bool Line(float x1, float y1, float x2, float y2, const QColor &color);
-    /// A circle with the given outline, its inside painted by the fill style and colour.
-    bool Circle(float centreX, float centreY, float radius, const QColor &outline);
+    // Each drawing call fails, naming itself, when it cannot paint on the image.
 
-    /// False, leaving the style as it was, for a style other than solid or transparent.
-    bool setFillStyle(int style);
+    /// Clears the drawing area to the white background.
+    sound::Status Cls();
+    /// A one-pixel line from (x1, y1) to (x2, y2), both ends included.
+    sound::Status Line(float x1, float y1, float x2, float y2, const QColor &color);
+    /// A circle with the given outline, its inside painted by the fill style and colour.
+    sound::Status Circle(float centreX, float centreY, float radius, const QColor &outline);
+
+    /// Fails, leaving the style as it was, for a style other than solid or transparent.
+    sound::Status setFillStyle(int style);
     int fillStyle() const { return fillStyle_; }
     void setFillColor(const QColor &color) { fillColor_ = color; }
     QColor fillColor() const { return fillColor_; }
-
-    /// Why the last failed drawing call failed, naming the call; empty if none has failed.
-    QString lastError() const { return lastError_; }
 
     /// The drawing area as drawn so far, one image pixel per drawing pixel (sampled from the
     /// finer image kept for a high-density screen).
@@ -59,14 +59,13 @@ protected:
 private:
     // A painter lives only for one drawing call, so that nothing holds the image while
     // waiting events run between calls.
-    bool paint(const char *call, const std::function<void(QPainter &)> &draw);
+    sound::Status paint(const char *call, const std::function<void(QPainter &)> &draw);
     // Matches the image to the drawing area and the screen's pixel ratio, keeping the drawing.
     void fitImage();
 
     QImage image_;
     int fillStyle_ = kFillTransparent;
     QColor fillColor_ = Qt::black;
-    QString lastError_;
 };
 
 } // namespace view

@@ -1,10 +1,11 @@
 // The plan view of the scene: the listener arrow at the centre and the source disc around it.
 #pragma once
 
+#include "status.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QPointF>
-#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -32,20 +33,21 @@ inline constexpr int kSceneCentre = 125;
 QPoint ArrowArmPoint(float radians);
 
 /// The source disc's centre for an angle in whole degrees and a distance in whole metres, at
-/// 10 pixels a metre; screen X is space X, screen Y (down) is space Z (forward). Empty when
-/// the distance in pixels does not fit 16 bits.
+/// 10 pixels a metre and the radian angle the source is placed at; screen X is space X,
+/// screen Y (down) is space Z (forward). Empty when the distance in pixels does not fit
+/// 16 bits.
 std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres);
 
-/// Draws three lines, shaft then both arms, then lets waiting events run. False if a drawing
-/// call failed; the box's lastError() says which and why.
-bool DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y, std::int32_t End_X,
-               std::int32_t End_Y, std::int32_t Arm1_X, std::int32_t Arm1_Y, std::int32_t Arm2_X,
-               std::int32_t Arm2_Y, const QColor &Color, SceneViewHost &host);
+/// Draws three lines, shaft then both arms, then lets waiting events run. Fails with the
+/// first drawing call that failed.
+sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                        std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                        std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                        const QColor &Color, SceneViewHost &host);
 
 /// Redraws the whole plan: the arrow, a yield to waiting events, then the disc at the angle and
-/// distance read after the yield. False if it could not be drawn, with the reason in *error
-/// when given. A box destroyed during the yield ends the redraw quietly, with true; the host
-/// must outlive the call.
-bool Update_Display(PictureBox &picDisplay, SceneViewHost &host, QString *error = nullptr);
+/// distance read after the yield. Fails if it could not be drawn. A box destroyed during the
+/// yield ends the redraw quietly, with success; the host must outlive the call.
+sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
 
 } // namespace view

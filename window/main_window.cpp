@@ -1,4 +1,4 @@
-// frmMain: builds the controls of the design layout and routes their events to the handlers.
+// frmMain: builds the controls of the fixed layout and routes their events to the handlers.
 #include "main_window.h"
 
 #include "picture_box.h"
@@ -292,7 +292,7 @@ std::int16_t frmMain::Volume() const
     return static_cast<std::int16_t>(scrlVolume->value());
 }
 
-void frmMain::ShowWarning(const std::string &prompt, const std::string &title)
+void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
 {
     ShowCritical(this, QString::fromStdString(title), QString::fromStdString(prompt));
 }
@@ -393,13 +393,8 @@ void frmMain::scrlVelocity_z_Change()
 void frmMain::scrlVolume_Change()
 {
     handle("scrlVolume_Change", [this] {
-        const sound::Result<QString> text
-                = VolumeReadout(Volume(), static_cast<std::int16_t>(scrlVolume->minimum()));
-        if (!text) {
-            fail(text.error());
-            return;
-        }
-        setReadout(lblVolume, text.value());
+        setReadout(lblVolume,
+                   VolumeReadout(Volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
         check(sound::SetVolume(scene_, Volume()));
     });
 }
@@ -433,11 +428,7 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 
 bool frmMain::redraw()
 {
-    QString reason;
-    if (view::Update_Display(*picDisplay, *this, &reason))
-        return true;
-    fail({ "Update_Display", reason.toStdString() });
-    return false;
+    return check(view::Update_Display(*picDisplay, *this));
 }
 
 void frmMain::handle(const char *name, const std::function<void()> &body)

@@ -53,7 +53,7 @@ public:
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
     std::int16_t Volume() const override;
-    void ShowWarning(const std::string &prompt, const std::string &title) override;
+    void ShowCriticalMessage(const std::string &prompt, const std::string &title) override;
     void RunPendingEvents() override;
 
 protected:

@@ -40,12 +40,10 @@ sound::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum)
     return 100.0 - (double(magnitude) / double(range)) * 100.0;
 }
 
-sound::Result<QString> VolumeReadout(std::int16_t value, std::int16_t minimum)
+QString VolumeReadout(std::int16_t value, std::int16_t minimum)
 {
-    const sound::Result<double> percentage = VolumePercentage(value, minimum);
-    if (!percentage)
-        return percentage.error();
-    return DoubleText(percentage.value()) + QLatin1Char('%');
+    // The bar's range (its minimum is -5000) never faults: the percentage is always there.
+    return DoubleText(VolumePercentage(value, minimum).value()) + QLatin1Char('%');
 }
 
 } // namespace window

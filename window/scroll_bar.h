@@ -1,4 +1,4 @@
-// A horizontal scroll bar that behaves as the window's design expects.
+// A horizontal scroll bar whose keys and changes behave as a user of the window expects.
 #pragma once
 
 #include <QScrollBar>

@@ -61,7 +61,7 @@ public:
     std::int16_t Angle() const override { return angle; }
     std::int16_t Distance() const override { return distance; }
     std::int16_t Volume() const override { return volume; }
-    void ShowWarning(const std::string &prompt, const std::string &title) override
+    void ShowCriticalMessage(const std::string &prompt, const std::string &title) override
     {
         warnings.emplace_back(prompt, title);
         if (duringWarning)

@@ -177,18 +177,22 @@ void TestPictureBox::resizeKeepsDrawing()
 void TestPictureBox::emptyAreaReportsFailure()
 {
     PictureBox box;
-    QVERIFY(box.lastError().isEmpty());
+    QVERIFY(box.Cls());
     box.resize(4, 4);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    QVERIFY(!box.Line(0, 0, 1, 1, kRed));
-    QVERIFY2(box.lastError().startsWith("PictureBox::Line: QPainter::begin failed"),
-             qPrintable(box.lastError()));
+    const sound::Status line = box.Line(0, 0, 1, 1, kRed);
+    QVERIFY(!line);
+    QCOMPARE(line.error().call, std::string("PictureBox::Line"));
+    QVERIFY2(line.error().reason.starts_with("QPainter::begin failed"),
+             line.error().Describe().c_str());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    QVERIFY(!box.Cls());
-    QVERIFY(box.lastError().startsWith("PictureBox::Cls"));
+    const sound::Status cls = box.Cls();
+    QVERIFY(!cls);
+    QCOMPARE(cls.error().call, std::string("PictureBox::Cls"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    QVERIFY(!box.Circle(0, 0, 1, kBlue));
-    QVERIFY(box.lastError().startsWith("PictureBox::Circle"));
+    const sound::Status circle = box.Circle(0, 0, 1, kBlue);
+    QVERIFY(!circle);
+    QCOMPARE(circle.error().call, std::string("PictureBox::Circle"));
 
     // Room again: drawing works.
     box.resize(254, 254);

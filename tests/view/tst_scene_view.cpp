@@ -30,15 +30,19 @@ public:
     }
 };
 
+std::string Describe(const sound::Status &status)
+{
+    return status ? "ok" : status.error().Describe();
+}
+
 QImage drawScene(std::int16_t angle, std::int16_t distance)
 {
     PictureBox box;
     Host host;
     host.angle = angle;
     host.distance = distance;
-    QString error;
-    if (!view::Update_Display(box, host, &error))
-        qFatal("Update_Display failed: %s", qPrintable(error));
+    if (const sound::Status drawn = view::Update_Display(box, host); !drawn)
+        qFatal("%s", drawn.error().Describe().c_str());
     return box.image();
 }
 
@@ -242,19 +246,18 @@ void TestSceneView::redrawDuringYield()
     QFETCH(bool, nested);
     PictureBox box;
     Host host;
-    QString nestedError;
-    bool nestedOk = true;
+    sound::Status nestedDrawn;
     host.onYield = [&] {
         if (host.yields > 1)
             return;
         host.angle = 135;
         host.distance = 7;
         if (nested)
-            nestedOk = view::Update_Display(box, host, &nestedError);
+            nestedDrawn = view::Update_Display(box, host);
     };
-    QString error;
-    QVERIFY2(view::Update_Display(box, host, &error), qPrintable(error));
-    QVERIFY2(nestedOk, qPrintable(nestedError));
+    const sound::Status drawn = view::Update_Display(box, host);
+    QVERIFY2(drawn, Describe(drawn).c_str());
+    QVERIFY2(nestedDrawn, Describe(nestedDrawn).c_str());
     QCOMPARE(host.yields, nested ? 2 : 1);
     // One arrow and one disc, at the values of the end: as a single clean redraw draws them.
     QCOMPARE(box.image(), drawScene(135, 7));
@@ -265,8 +268,8 @@ void TestSceneView::boxDestroyedDuringYield()
     auto *box = new PictureBox;
     Host host;
     host.onYield = [&] { delete box; };
-    QString error;
-    QVERIFY2(view::Update_Display(*box, host, &error), qPrintable(error));
+    const sound::Status drawn = view::Update_Display(*box, host);
+    QVERIFY2(drawn, Describe(drawn).c_str());
     QCOMPARE(host.yields, 1);
 }
 
@@ -293,8 +296,10 @@ void TestSceneView::failureIsReported()
     host.distance = std::int16_t(distance);
     if (boxSize.isEmpty() || boxSize.width() <= 4)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    QString error;
-    QVERIFY(!view::Update_Display(box, host, &error));
+    const sound::Status drawn = view::Update_Display(box, host);
+    QVERIFY(!drawn);
+    // The failing call, then why.
+    const QString error = QString::fromStdString(drawn.error().call + ": " + drawn.error().reason);
     QVERIFY2(error.startsWith(reason), qPrintable(error));
     QCOMPARE(host.yields, yields);
 }

@@ -19,7 +19,7 @@ using window::frmMain;
 
 namespace {
 
-/// One row of the design table: place and size in pixels (twips / 15), relative to the
+/// One row of the layout table: place and size in pixels (twips / 15), relative to the
 /// container; an auto label's size follows its text instead.
 struct Design
 {
@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(bar->value(), bar->sliderPosition());
         QVERIFY(bar->value() > -5000);
         QCOMPARE(label->text(),
-                 window::VolumeReadout(static_cast<std::int16_t>(bar->value()), -5000).value());
+                 window::VolumeReadout(static_cast<std::int16_t>(bar->value()), -5000));
     }
 
     void controlsWorkBeforeSetup_data()
@@ -655,7 +655,7 @@ private slots:
         for (const auto &[name, value] : widest)
             Control<QScrollBar>(window, name)->setValue(value);
 
-        // Every control inside its container, and apart from its neighbours unless the design
+        // Every control inside its container, and apart from its neighbours unless the layout
         // itself lets them touch.
         for (const Design &one : Table()) {
             const QWidget *a = Find(window, one);

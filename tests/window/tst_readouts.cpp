@@ -103,10 +103,9 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, minimum);
         QFETCH(QString, text);
-        const sound::Result<QString> readout = VolumeReadout(static_cast<std::int16_t>(value),
-                                                             static_cast<std::int16_t>(minimum));
-        QVERIFY(readout.ok());
-        QCOMPARE(readout.value(), text);
+        QCOMPARE(
+                VolumeReadout(static_cast<std::int16_t>(value), static_cast<std::int16_t>(minimum)),
+                text);
     }
 
     void volumeFaults_data()
@@ -124,8 +123,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, minimum);
         QFETCH(QString, reason);
-        const sound::Result<QString> readout = VolumeReadout(static_cast<std::int16_t>(value),
-                                                             static_cast<std::int16_t>(minimum));
+        const sound::Result<double> readout = VolumePercentage(static_cast<std::int16_t>(value),
+                                                               static_cast<std::int16_t>(minimum));
         QVERIFY(!readout.ok());
         QVERIFY2(QString::fromStdString(readout.error().reason).contains(reason),
                  readout.error().Describe().c_str());
