@@ -62,7 +62,7 @@ public:
     std::int16_t Angle() const override { return 0; }
     std::int16_t Distance() const override { return 3; }
     std::int16_t Volume() const override { return 0; }
-    void ShowWarning(const std::string &prompt, const std::string &) override
+    void ShowCriticalMessage(const std::string &prompt, const std::string &) override
     {
         std::fprintf(stderr, "warning: %s\n", prompt.c_str());
     }
