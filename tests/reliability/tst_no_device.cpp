@@ -1,4 +1,5 @@
-// Setup on a machine where OpenAL Soft can open no output at all fails cleanly, naming why.
+// On a machine where OpenAL Soft can open no output at all, the device, setup and the window
+// fail cleanly, naming why.
 #include "sound_scene.h"
 #include "sound_test_support.h"
 #include "window_fixture.h"
@@ -25,6 +26,17 @@ private slots:
     {
         // Set by the test's environment, before OpenAL Soft reads it at its first call.
         QCOMPARE(qgetenv("ALSOFT_DRIVERS"), QByteArray("no-such-backend"));
+    }
+
+    void deviceFailsWithAClearReason()
+    {
+        auto device = DirectX8::Create()->DirectSoundCreate("");
+        QVERIFY(!device.ok());
+        QCOMPARE(device.error().call, std::string("DirectSoundCreate"));
+        QVERIFY2(device.error().reason.starts_with(
+                         "no audio output device could be opened (OpenAL: "),
+                 device.error().reason.c_str());
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
     void setupFailsAtTheDevice()
