@@ -62,6 +62,11 @@ public:
     std::int16_t Angle() const override { return 0; }
     std::int16_t Distance() const override { return 3; }
     std::int16_t Volume() const override { return 0; }
+    std::int16_t VelocityX() const override { return 1; }
+    std::int16_t VelocityY() const override { return 1; }
+    std::int16_t VelocityZ() const override { return 1; }
+    std::int16_t Doppler() const override { return 1; }
+    std::int16_t Rolloff() const override { return 1; }
     void ShowCriticalMessage(const std::string &prompt, const std::string &) override
     {
         std::fprintf(stderr, "warning: %s\n", prompt.c_str());

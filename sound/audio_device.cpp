@@ -34,6 +34,31 @@ Result<Algorithm> FindAlgorithm(const std::string &name)
     return Error { "CreateSoundBufferFromFile", "unknown 3D algorithm \"" + name + "\"" };
 }
 
+HrtfStatus HrtfStatusOf(ALCint status)
+{
+    switch (status) {
+    case ALC_HRTF_DISABLED_SOFT:
+        return HrtfStatus::Disabled;
+    case ALC_HRTF_ENABLED_SOFT:
+        return HrtfStatus::Enabled;
+    case ALC_HRTF_DENIED_SOFT:
+        return HrtfStatus::Denied;
+    case ALC_HRTF_REQUIRED_SOFT:
+        return HrtfStatus::Required;
+    case ALC_HRTF_HEADPHONES_DETECTED_SOFT:
+        return HrtfStatus::HeadphonesDetected;
+    case ALC_HRTF_UNSUPPORTED_FORMAT_SOFT:
+        return HrtfStatus::UnsupportedFormat;
+    default:
+        return HrtfStatus::Unknown;
+    }
+}
+
+std::string Text(const ALCchar *text)
+{
+    return text ? std::string(text) : std::string();
+}
+
 } // namespace
 
 // Root
@@ -144,6 +169,26 @@ bool DirectSound8::HrtfEnabled() const
     alcGetError(device_->device);
     alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &enabled);
     return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
+}
+
+Result<DeviceReport> DirectSound8::GetDeviceReport() const
+{
+    ALCdevice *alc = device_->device;
+    DeviceReport report;
+    alcGetError(alc);
+    // The full name: through a sound server it is the sink's own description.
+    report.name = Text(alcGetString(alc, ALC_ALL_DEVICES_SPECIFIER));
+    alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
+    report.hrtfRequested = device_->hrtfRequested.value_or(false);
+    if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
+        ALCint status = ALC_HRTF_DISABLED_SOFT;
+        alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);
+        report.hrtf = HrtfStatusOf(status);
+        report.hrtfName = Text(alcGetString(alc, ALC_HRTF_SPECIFIER_SOFT));
+    }
+    if (Status status = openal::CheckAlc(alc, "alcGetIntegerv"); !status)
+        return status.error().ForOperation("GetDeviceReport");
+    return report;
 }
 
 } // namespace sound

@@ -4,6 +4,7 @@
 #include "audio_listener.h"
 #include "audio_source.h"
 #include "audio_types.h"
+#include "scene_report.h"
 #include "status.h"
 
 #include <cstdint>
@@ -62,6 +63,8 @@ public:
     /// Whether the engine renders this device through HRTF right now (it may refuse a
     /// request for HRTF: user settings, output format).
     bool HrtfEnabled() const;
+    /// The device's name, mixing rate and HRTF state, as the engine reports them now.
+    Result<DeviceReport> GetDeviceReport() const;
 
 private:
     std::shared_ptr<OpenAlDevice> device_;

@@ -14,6 +14,14 @@ constexpr std::int32_t kConeInside = 0;
 constexpr std::int32_t kConeOutside = 70;
 constexpr std::int32_t kConeOutsideVolume = -500;
 
+/// Aims the source's cone from where it stands at the listener.
+Status AimConeAtListener(SoundScene &scene, const PlanePosition &place)
+{
+    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
+    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
+    return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+}
+
 } // namespace
 
 std::string AlgorithmName(const QualityOptions &options)
@@ -108,7 +116,20 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
     if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
 
-    return buffer->SetVolume(host.Volume());
+    if (auto status = buffer->SetVolume(host.Volume()); !status)
+        return status;
+
+    // The rest of the controls reach the new scene through the same calls as their changes
+    // do, so what is heard matches what the window shows from the start.
+    if (auto status = AimConeAtListener(scene, place); !status)
+        return status;
+    if (auto status
+        = SetSourceVelocity(scene, host.VelocityX(), host.VelocityY(), host.VelocityZ());
+        !status)
+        return status;
+    if (auto status = SetDopplerFactor(scene, host.Doppler()); !status)
+        return status;
+    return SetRolloffFactor(scene, host.Rolloff());
 }
 
 Status BeginPlay(SoundScene &scene)
@@ -147,11 +168,7 @@ Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t dis
     const PlanePosition place = PlaceSource(angleDegrees, distanceMetres);
     if (auto status = scene.source3D->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
-
-    // Aim the cone from the source at the listener.
-    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
-    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
-    return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+    return AimConeAtListener(scene, place);
 }
 
 Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
@@ -183,6 +200,28 @@ Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
     if (!scene.sourceBuffer)
         return Status::Ok();
     return scene.sourceBuffer->SetVolume(hundredthsOfDb);
+}
+
+Result<SceneReport> ReportScene(const SoundScene &scene)
+{
+    SceneReport report;
+    if (!scene.sourceBuffer || !scene.soundDevice)
+        return report;
+    report.built = true;
+    auto device = scene.soundDevice->GetDeviceReport();
+    if (!device)
+        return device.error();
+    report.device = device.value();
+    auto playing = scene.sourceBuffer->IsPlaying();
+    if (!playing)
+        return playing.error();
+    report.playing = playing.value();
+    auto resampler = scene.sourceBuffer->GetResamplerName();
+    if (!resampler)
+        return resampler.error();
+    report.resampler = resampler.value();
+    report.algorithm3D = scene.sourceBuffer->Algorithm3D();
+    return report;
 }
 
 } // namespace sound

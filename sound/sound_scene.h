@@ -3,6 +3,7 @@
 
 #include "audio_platform.h"
 #include "placement.h"
+#include "scene_report.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,12 @@ public:
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
     virtual std::int16_t Volume() const = 0;
+    /// The velocity bars, in tenths of a metre per second.
+    virtual std::int16_t VelocityX() const = 0;
+    virtual std::int16_t VelocityY() const = 0;
+    virtual std::int16_t VelocityZ() const = 0;
+    virtual std::int16_t Doppler() const = 0;
+    virtual std::int16_t Rolloff() const = 0;
     /// Shows a modal message box with the critical icon and returns once it is dismissed.
     virtual void ShowCriticalMessage(const std::string &prompt, const std::string &title) = 0;
 };
@@ -60,7 +67,8 @@ inline constexpr const char *kMonoWarning
           "file";
 inline constexpr const char *kMonoWarningTitle = "error";
 
-/// Builds (or rebuilds) the scene from blip.wav in the program folder.
+/// Builds (or rebuilds) the scene from blip.wav in the program folder. Afterwards every
+/// control of the host has reached the sound, just as its live control below passes it.
 Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.
@@ -77,5 +85,8 @@ Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t t
 Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
 Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
 Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
+
+/// What the engine does with the scene: its output, HRTF, resampler and whether it plays.
+Result<SceneReport> ReportScene(const SoundScene &scene);
 
 } // namespace sound

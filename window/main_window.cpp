@@ -4,6 +4,7 @@
 #include "picture_box.h"
 #include "readouts.h"
 #include "scroll_bar.h"
+#include "status_line.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -228,6 +229,13 @@ void frmMain::createControls()
     lblVelY = label(Frame1, "lblVelY", Twips(2880, 2700, 690, 195), "Y: 0.1m/s");
     lblVelZ = label(Frame1, "lblVelZ", Twips(2880, 2940, 780, 195), "Z: 0.1m/s");
 
+    // The free area under the three buttons, to the window's right and bottom margins.
+    lblStatus = Place(new QLabel(this), "lblStatus", QRect(272, 304, 255, 112));
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblStatus->setAccessibleName(QStringLiteral("Sound status"));
+    showStatus(StatusText({}, {}));
+
     QWidget *const tabOrder[]
             = { picDisplay,  scrlAngle,  scrlDistance,   optLow,         optMedium,
                 optHigh,     cmdLoad,    cmdBegin,       cmdEnd,         scrlRolloff,
@@ -258,6 +266,13 @@ void frmMain::connectHandlers()
     connect(scrlVelocity_y, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_y_Change);
     connect(scrlVelocity_z, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_z_Change);
     connect(scrlVolume, &QScrollBar::valueChanged, this, &frmMain::scrlVolume_Change);
+    // Only the status line follows the options: the quality is read when setup runs.
+    for (QRadioButton *option : { optLow, optMedium, optHigh }) {
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected)
+                optQuality_Click();
+        });
+    }
 }
 
 // What setup and the view read from the window.
@@ -290,6 +305,31 @@ std::int16_t frmMain::Distance() const
 std::int16_t frmMain::Volume() const
 {
     return static_cast<std::int16_t>(scrlVolume->value());
+}
+
+std::int16_t frmMain::VelocityX() const
+{
+    return static_cast<std::int16_t>(scrlVelocity_x->value());
+}
+
+std::int16_t frmMain::VelocityY() const
+{
+    return static_cast<std::int16_t>(scrlVelocity_y->value());
+}
+
+std::int16_t frmMain::VelocityZ() const
+{
+    return static_cast<std::int16_t>(scrlVelocity_z->value());
+}
+
+std::int16_t frmMain::Doppler() const
+{
+    return static_cast<std::int16_t>(scrlDoppler->value());
+}
+
+std::int16_t frmMain::Rolloff() const
+{
+    return static_cast<std::int16_t>(scrlRolloff->value());
 }
 
 void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
@@ -327,18 +367,26 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::cmdLoad_Click()
 {
-    handle("cmdLoad_Click",
-           [this] { check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot)); });
+    handle("cmdLoad_Click", [this] {
+        if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot)))
+            updateStatus();
+    });
 }
 
 void frmMain::cmdBegin_Click()
 {
-    handle("cmdBegin_Click", [this] { check(sound::BeginPlay(scene_)); });
+    handle("cmdBegin_Click", [this] {
+        if (check(sound::BeginPlay(scene_)))
+            updateStatus();
+    });
 }
 
 void frmMain::cmdEnd_Click()
 {
-    handle("cmdEnd_Click", [this] { check(sound::StopPlay(scene_)); });
+    handle("cmdEnd_Click", [this] {
+        if (check(sound::StopPlay(scene_)))
+            updateStatus();
+    });
 }
 
 void frmMain::scrlAngle_Change()
@@ -399,6 +447,11 @@ void frmMain::scrlVolume_Change()
     });
 }
 
+void frmMain::optQuality_Click()
+{
+    handle("optQuality_Click", [this] { updateStatus(); });
+}
+
 // The pieces the handlers share.
 
 void frmMain::setReadout(QLabel *label, const QString &text)
@@ -424,6 +477,24 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
     check(sound::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
                                    static_cast<std::int16_t>(scrlVelocity_y->value()),
                                    static_cast<std::int16_t>(scrlVelocity_z->value())));
+}
+
+bool frmMain::updateStatus()
+{
+    const sound::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+    if (!report) {
+        fail(report.error());
+        return false;
+    }
+    showStatus(StatusText(report.value(), sound::AlgorithmName(Quality())));
+    return true;
+}
+
+void frmMain::showStatus(const QString &text)
+{
+    lblStatus->setText(text);
+    // A screen reader speaks the label by its name and reads the status as its description.
+    lblStatus->setAccessibleDescription(text);
 }
 
 bool frmMain::redraw()

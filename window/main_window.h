@@ -53,6 +53,11 @@ public:
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
     std::int16_t Volume() const override;
+    std::int16_t VelocityX() const override;
+    std::int16_t VelocityY() const override;
+    std::int16_t VelocityZ() const override;
+    std::int16_t Doppler() const override;
+    std::int16_t Rolloff() const override;
     void ShowCriticalMessage(const std::string &prompt, const std::string &title) override;
     void RunPendingEvents() override;
 
@@ -75,6 +80,7 @@ private:
     void scrlVelocity_y_Change();
     void scrlVelocity_z_Change();
     void scrlVolume_Change();
+    void optQuality_Click();
 
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);
@@ -82,6 +88,10 @@ private:
     void placeSource();
     /// Any velocity handler: one axis's label, then all three axes to the source.
     void velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar);
+    /// Rewrites the status line from what the engine reports; false (after the fatal
+    /// report) when the engine could not be asked.
+    bool updateStatus();
+    void showStatus(const QString &text);
     /// Redraws the view; false (after the fatal report) when it could not be drawn.
     bool redraw();
     /// Runs one handler, turning an escaping exception into the fatal error.
@@ -124,6 +134,9 @@ private:
     QLabel *lblVelX = nullptr;
     QLabel *lblVelY = nullptr;
     QLabel *lblVelZ = nullptr;
+    /// What the sound engine does; not one of the layout's controls, it sits in the free
+    /// area under the buttons.
+    QLabel *lblStatus = nullptr;
 };
 
 } // namespace window

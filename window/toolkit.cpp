@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 namespace window {
 
 QString WholeText(std::int16_t value)
@@ -35,6 +39,11 @@ void ShowCritical(QWidget *parent, const QString &title, const QString &prompt)
 
 void ReportFatal(QWidget *parent, const sound::Error &error)
 {
+    // One line on standard error as well, for whoever started the program from a terminal.
+    std::string line = error.Describe();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "virelda: %s\n", line.c_str());
+    std::fflush(stderr);
     ShowCritical(parent, QStringLiteral("Virelda"), QString::fromStdString(error.Describe()));
 }
 

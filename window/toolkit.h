@@ -28,7 +28,8 @@ void RunPendingEvents();
 /// A modal message box with the critical icon and one OK button; returns once dismissed.
 void ShowCritical(QWidget *parent, const QString &title, const QString &prompt);
 
-/// Tells the user about an error the program cannot go on from.
+/// Tells the user about an error the program cannot go on from: in a critical message box,
+/// and as one line on standard error.
 void ReportFatal(QWidget *parent, const sound::Error &error);
 
 } // namespace window

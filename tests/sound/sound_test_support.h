@@ -52,6 +52,11 @@ public:
     std::int16_t angle = 0;
     std::int16_t distance = 3;
     std::int16_t volume = 0;
+    std::int16_t velocityX = 1;
+    std::int16_t velocityY = 1;
+    std::int16_t velocityZ = 1;
+    std::int16_t doppler = 1;
+    std::int16_t rolloff = 1;
     std::vector<std::pair<std::string, std::string>> warnings;
     std::function<void()> duringWarning;
 
@@ -61,6 +66,11 @@ public:
     std::int16_t Angle() const override { return angle; }
     std::int16_t Distance() const override { return distance; }
     std::int16_t Volume() const override { return volume; }
+    std::int16_t VelocityX() const override { return velocityX; }
+    std::int16_t VelocityY() const override { return velocityY; }
+    std::int16_t VelocityZ() const override { return velocityZ; }
+    std::int16_t Doppler() const override { return doppler; }
+    std::int16_t Rolloff() const override { return rolloff; }
     void ShowCriticalMessage(const std::string &prompt, const std::string &title) override
     {
         warnings.emplace_back(prompt, title);

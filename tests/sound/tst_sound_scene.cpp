@@ -147,9 +147,9 @@ private slots:
         QCOMPARE(scene.source3D->GetConeAngles().value().inside, 0);
         QCOMPARE(scene.source3D->GetConeAngles().value().outside, 70);
         QCOMPARE(scene.source3D->GetConeOutsideVolume().value(), -500);
-        // Left at their defaults until a control moves.
-        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 0, 0, 0 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { 0, 0, 1 }));
+        // Every control reached the sound: the velocity bars' tenths, the cone at the listener.
+        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 0.1f, 0.1f, 0.1f }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
         QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 1.0f);
         QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 1.0f);
         const Orientation facing = scene.listener3D->GetOrientation().value();
@@ -167,11 +167,20 @@ private slots:
         host_.angle = 90;
         host_.distance = 10;
         host_.volume = -2500;
+        host_.velocityX = 15;
+        host_.velocityZ = 100;
+        host_.doppler = 10;
+        host_.rolloff = 0;
         SoundScene scene;
         Initialise(scene);
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+                 (Vector3 { -1.2167965e-07f, 0, -10 }));
         QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
+        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 10 }));
+        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 10.0f);
+        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 0.0f);
 
         host_.quality = { true, false, false };
         Initialise(scene);

@@ -2,6 +2,7 @@
 // behaviour, and the scroll bars' Change before any sound exists.
 #include "picture_box.h"
 #include "readouts.h"
+#include "status_line.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -672,6 +673,40 @@ private slots:
                          qPrintable(QStringLiteral("%1 overlaps %2").arg(one.name, other.name)));
             }
         }
+    }
+
+    void statusLineUsesOnlyTheFreeArea()
+    {
+        frmMain &window = fresh();
+        auto *status = Control<QLabel>(window, "lblStatus");
+        QCOMPARE(status->parentWidget(), &window);
+        QCOMPARE(status->geometry(), QRect(272, 304, 255, 112));
+        for (const Design &design : Table()) {
+            const QWidget *control = Find(window, design);
+            const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+            QVERIFY2(!place.intersects(status->geometry()), design.name);
+        }
+        QCOMPARE(window.size(), QSize(535, 424));
+
+        QCOMPARE(status->text(), QStringLiteral("Not initialised"));
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(status);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Sound status"));
+        QCOMPARE(spoken->text(QAccessible::Description), QStringLiteral("Not initialised"));
+
+        // The longest report there is still fits, wrapped, in the area.
+        sound::SceneReport longest;
+        longest.built = true;
+        longest.playing = true;
+        longest.device = { "Built-in Audio Analog Stereo", 48000, false,
+                           sound::HrtfStatus::Required, "default-48000" };
+        longest.resampler = "23rd order Sinc";
+        longest.algorithm3D = "DS3DALG_NO_VIRTUALIZATION";
+        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL"));
+        QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
+                 qPrintable(QString::number(status->heightForWidth(status->width()))));
+        status->setText(window::LostOutputText());
+        QVERIFY(status->heightForWidth(status->width()) <= status->height());
     }
 };
 

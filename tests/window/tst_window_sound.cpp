@@ -1,13 +1,21 @@
 // The main window driving a real sound scene on an OpenAL Soft loopback device: setup, the
-// controls reaching the sound, the fatal path, and a close that runs in the middle of a redraw.
+// controls reaching the sound, the status line, the message boxes, the fatal path, and
+// handlers that run in the middle of a redraw.
+#include "sound_test_support.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <new>
 
 using window::frmMain;
@@ -27,6 +35,96 @@ sound::Vector3 Position(const sound::SoundScene &scene)
     return position.value();
 }
 
+/// A message box as the user saw it.
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QMessageBox::StandardButton> buttons;
+};
+
+/// Once the next modal box is up: notes what it shows, runs whileUp, then presses OK.
+void AnswerNextBox(std::vector<SeenBox> &seen, const std::function<void()> &whileUp = {})
+{
+    QTimer::singleShot(0, qApp, [&seen, whileUp] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            seen.push_back({ QStringLiteral("no box"), {}, QMessageBox::NoIcon, {} });
+            return;
+        }
+        SeenBox shown { box->windowTitle(), box->text(), box->icon(), {} };
+        for (QAbstractButton *button : box->buttons())
+            shown.buttons << box->standardButton(button);
+        seen.push_back(shown);
+        if (whileUp)
+            whileUp();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+/// What was written to standard error while it lived.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        file_ = std::tmpfile();
+        if (saved_ < 0 || !file_ || dup2(fileno(file_), STDERR_FILENO) < 0)
+            qFatal("cannot capture standard error");
+    }
+    ~CapturedStderr() { restore(); }
+    CapturedStderr(const CapturedStderr &) = delete;
+    CapturedStderr &operator=(const CapturedStderr &) = delete;
+
+    QByteArray text()
+    {
+        restore();
+        std::rewind(file_);
+        QByteArray all;
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+            all.append(chunk, static_cast<qsizetype>(n));
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+    std::FILE *file_ = nullptr;
+};
+
+/// Lets gain ramps and HRTF fades settle, then listens for a fifth of a second.
+soundtest::Heard Listen(sound::DirectSound8 &device)
+{
+    soundtest::Heard settling;
+    soundtest::Heard heard;
+    sound::Status status = soundtest::Render(device, 1024, settling);
+    if (status)
+        status = soundtest::Render(device, soundtest::kRate / 5, heard);
+    if (!status)
+        qFatal("%s", status.error().Describe().c_str());
+    return heard;
+}
+
+double LoudestEarDb(const soundtest::Heard &heard)
+{
+    return std::max(soundtest::RmsDb(heard.left), soundtest::RmsDb(heard.right));
+}
+
+const char *const kBars[] = { "scrlAngle",  "scrlDistance",   "scrlRolloff",    "scrlDoppler",
+                              "scrlVolume", "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z" };
+
 } // namespace
 
 class TestWindowSound : public QObject
@@ -34,6 +132,8 @@ class TestWindowSound : public QObject
     Q_OBJECT
 
     std::shared_ptr<RecordedErrors> record_;
+    /// mono/blip.wav and stereo/blip.wav: a steady, seamlessly looping 1 kHz tone.
+    QTemporaryDir tones_;
 
     std::unique_ptr<frmMain> make(const QString &folder = qEnvironmentVariable("VIRELDA_BIN_DIR"))
     {
@@ -48,6 +148,19 @@ class TestWindowSound : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(tones_.isValid());
+        for (const auto &[name, channels] :
+             { std::pair { "mono", 1 }, std::pair { "stereo", 2 } }) {
+            QVERIFY(QDir(tones_.path()).mkpath(QLatin1String(name)));
+            const QString path = tones_.filePath(QLatin1String(name) + QStringLiteral("/blip.wav"));
+            QVERIFY(soundtest::WriteWav(path.toStdString(), SF_FORMAT_PCM_16, soundtest::kRate,
+                                        channels, soundtest::kRate / 2,
+                                        soundtest::Sine(1000, soundtest::kRate)));
+        }
+    }
+
     void initialiseBuildsTheScene()
     {
         const auto window = make();
@@ -194,6 +307,199 @@ private slots:
         QCOMPARE(Control<QLabel>(*window, "lblAngle")->text(), QStringLiteral("90 deg."));
         if (setUp)
             QCOMPARE(Position(scene), (sound::Vector3 { 3, 0, 0 }));
+    }
+
+    // What is heard right after setup is what every control, moved away and back, gives.
+    void setupMatchesTheControls_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("distance");
+        QTest::addColumn<int>("rolloff");
+        QTest::addColumn<int>("doppler");
+        QTest::addColumn<int>("velocityX");
+        QTest::addColumn<double>("hertz");
+        // Velocity X and Z start at 0.1 m/s: at the start place the source recedes slowly.
+        QTest::newRow("start settings: the cone at the listener")
+                << 0 << 3 << 1 << 1 << 1 << 1000 * 343.3 / 343.4;
+        QTest::newRow("rolloff 0, far away") << 0 << 9 << 0 << 1 << 1 << 1000 * 343.3 / 343.4;
+        QTest::newRow("Doppler 10, receding at 10 m/s")
+                << 0 << 3 << 1 << 10 << 100 << 1000 * 343.3 / 443.3;
+        QTest::newRow("ahead and far, every factor high")
+                << 90 << 10 << 10 << 10 << 50 << 1000 * 343.3 / 344.3;
+    }
+    void setupMatchesTheControls()
+    {
+        QFETCH(int, angle);
+        QFETCH(int, distance);
+        QFETCH(int, rolloff);
+        QFETCH(int, doppler);
+        QFETCH(int, velocityX);
+        QFETCH(double, hertz);
+        const auto window = make(tones_.filePath(QStringLiteral("mono")));
+        for (const auto &[name, value] :
+             { std::pair { "scrlAngle", angle }, std::pair { "scrlDistance", distance },
+               std::pair { "scrlRolloff", rolloff }, std::pair { "scrlDoppler", doppler },
+               std::pair { "scrlVelocity_x", velocityX } })
+            Control<QScrollBar>(*window, name)->setValue(value);
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        Control<QPushButton>(*window, "cmdBegin")->click();
+        QVERIFY2(window->Scene().soundDevice, firstError().c_str());
+        sound::DirectSound8 &device = *window->Scene().soundDevice;
+        const soundtest::Heard afterSetup = Listen(device);
+
+        for (const char *name : kBars) {
+            auto *bar = Control<QScrollBar>(*window, name);
+            const int value = bar->value();
+            bar->setValue(value == bar->maximum() ? value - 1 : value + 1);
+            bar->setValue(value);
+        }
+        const soundtest::Heard afterChanges = Listen(device);
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+
+        const double setupHz = soundtest::FrequencyHz(afterSetup.left, soundtest::kRate);
+        const double changedHz = soundtest::FrequencyHz(afterChanges.left, soundtest::kRate);
+        const QByteArray figures = QByteArray("after setup ")
+                + QByteArray::number(soundtest::RmsDb(afterSetup.left), 'f', 2) + " / "
+                + QByteArray::number(soundtest::RmsDb(afterSetup.right), 'f', 2) + " dB, "
+                + QByteArray::number(setupHz, 'f', 1) + " Hz; after the changes "
+                + QByteArray::number(soundtest::RmsDb(afterChanges.left), 'f', 2) + " / "
+                + QByteArray::number(soundtest::RmsDb(afterChanges.right), 'f', 2) + " dB, "
+                + QByteArray::number(changedHz, 'f', 1) + " Hz";
+        qInfo("%s", figures.constData());
+        QVERIFY2(std::abs(soundtest::RmsDb(afterSetup.left) - soundtest::RmsDb(afterChanges.left))
+                         < 0.1,
+                 figures.constData());
+        QVERIFY2(std::abs(soundtest::RmsDb(afterSetup.right) - soundtest::RmsDb(afterChanges.right))
+                         < 0.1,
+                 figures.constData());
+        QVERIFY2(std::abs(setupHz - hertz) < 1 && std::abs(changedHz - hertz) < 1,
+                 figures.constData());
+    }
+
+    void qualityAndStatusLine_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<QString>("hrtf");
+        QTest::addColumn<QString>("resampler");
+        QTest::newRow("low") << "optLow"
+                             << "DS3DALG_NO_VIRTUALIZATION"
+                             << "HRTF off: not requested at Low quality"
+                             << "Resampler: Linear";
+        QTest::newRow("medium") << "optMedium"
+                                << "DS3DALG_HRTF_LIGHT"
+                                << "HRTF on (default-48000)"
+                                << "Resampler: Linear";
+        QTest::newRow("high") << "optHigh"
+                              << "DS3DALG_HRTF_FULL"
+                              << "HRTF on (default-48000)"
+                              << "Resampler: 23rd order Sinc";
+    }
+    void qualityAndStatusLine()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, algorithm);
+        QFETCH(QString, hrtf);
+        QFETCH(QString, resampler);
+        const auto window = make();
+        auto *status = Control<QLabel>(*window, "lblStatus");
+        QCOMPARE(status->text(), QStringLiteral("Not initialised"));
+
+        Control<QRadioButton>(*window, qPrintable(option))->click();
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(window->Scene().sourceBuffer, firstError().c_str());
+        QCOMPARE(QString::fromStdString(window->Scene().sourceBuffer->Algorithm3D()), algorithm);
+        const QString ready
+                = QStringLiteral("Ready\nOutput: Loopback, 48000 Hz\n") + hrtf + u'\n' + resampler;
+        QCOMPARE(status->text(), ready);
+        QCOMPARE(status->accessibleDescription(), ready);
+
+        Control<QPushButton>(*window, "cmdBegin")->click();
+        QVERIFY(status->text().startsWith(QStringLiteral("Playing\n")));
+        Control<QPushButton>(*window, "cmdEnd")->click();
+        QCOMPARE(status->text(), ready);
+
+        // Another quality waits for the next setup, and the line says so until then.
+        Control<QRadioButton>(*window, option == "optLow" ? "optHigh" : "optLow")->click();
+        QCOMPARE(status->text(), ready + "\nThe new quality applies at the next Initialise.");
+        Control<QRadioButton>(*window, qPrintable(option))->click();
+        QCOMPARE(status->text(), ready);
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+    }
+
+    void secondSetupSilencesTheOldSoundDuringTheWarning()
+    {
+        const auto window = make(tones_.filePath(QStringLiteral("stereo")));
+        const sound::SoundScene &scene = window->Scene();
+        std::vector<SeenBox> seen;
+        AnswerNextBox(seen);
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        Control<QPushButton>(*window, "cmdBegin")->click();
+        QVERIFY2(scene.soundDevice, firstError().c_str());
+        const std::shared_ptr<sound::DirectSound8> oldDevice = scene.soundDevice;
+        QVERIFY(LoudestEarDb(Listen(*oldDevice)) > -40);
+
+        double duringWarning = 0;
+        AnswerNextBox(seen, [&] { duringWarning = LoudestEarDb(Listen(*oldDevice)); });
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QCOMPARE(seen.size(), std::size_t(2));
+        for (const SeenBox &box : seen) {
+            QCOMPARE(box.title, QStringLiteral("error"));
+            QCOMPARE(box.text,
+                     QStringLiteral("You can only use mono (1 channel) sounds with DirectSound3D, "
+                                    "please change the input file"));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
+        }
+        QVERIFY2(duringWarning < -150, QByteArray::number(duringWarning));
+    }
+
+    void fatalErrorIsShownAndWritten()
+    {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        record_ = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(record_, empty.path());
+        services.reportFatal = window::WindowServices().reportFatal;
+        frmMain window(services);
+        window.show();
+        std::vector<SeenBox> seen;
+        AnswerNextBox(seen);
+        QByteArray written;
+        {
+            CapturedStderr captured;
+            Control<QPushButton>(window, "cmdLoad")->click();
+            written = captured.text();
+        }
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].title, QStringLiteral("Virelda"));
+        QVERIFY2(seen[0].text.startsWith(QStringLiteral("CreateSoundBufferFromFile failed: "))
+                         && seen[0].text.contains(QStringLiteral("blip.wav")),
+                 qPrintable(seen[0].text));
+        QCOMPARE(seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(seen[0].buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
+        // The same words, on one line, for a terminal.
+        QVERIFY2(written.contains("virelda: " + seen[0].text.toUtf8() + '\n'), written);
+        QCOMPARE(written.count("virelda: "), 1);
+        QVERIFY(window.Failed());
+        QVERIFY(!window.isVisible());
+    }
+
+    void handlerReadsTheBarsAfterTheRedraw()
+    {
+        const auto window = make();
+        const sound::SoundScene &scene = window->Scene();
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(scene.source3D, firstError().c_str());
+        // Waits in the queue until the angle's redraw lets events run.
+        QTimer::singleShot(0, window.get(),
+                           [&] { Control<QScrollBar>(*window, "scrlDistance")->setValue(10); });
+        Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
+        QCOMPARE(Position(scene), (sound::Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+                 (sound::Vector3 { -1.2167965e-07f, 0, -10 }));
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
     }
 };
 
