@@ -66,7 +66,7 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
 
     // The first load tells the file's format; the second makes the buffer that is kept.
     sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
-    const std::string path = host.ProgramFolder() + "/blip.wav";
+    const std::string path = host.SoundFile();
     auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
     if (!firstLoad)
         return firstLoad.status();

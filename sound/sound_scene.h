@@ -43,6 +43,9 @@ public:
     virtual std::uintptr_t WindowHandle() const = 0;
     /// The folder that holds the program, without a trailing separator.
     virtual std::string ProgramFolder() const = 0;
+    /// The sound file that setup loads: blip.wav in the program folder unless the window
+    /// was given another.
+    virtual std::string SoundFile() const { return ProgramFolder() + "/blip.wav"; }
     virtual QualityOptions Quality() const = 0;
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
@@ -67,8 +70,8 @@ inline constexpr const char *kMonoWarning
           "file";
 inline constexpr const char *kMonoWarningTitle = "error";
 
-/// Builds (or rebuilds) the scene from blip.wav in the program folder. Afterwards every
-/// control of the host has reached the sound, just as its live control below passes it.
+/// Builds (or rebuilds) the scene from the host's sound file. Afterwards every control of the
+/// host has reached the sound, just as its live control below passes it.
 Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.

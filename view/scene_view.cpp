@@ -6,8 +6,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 namespace view {
@@ -51,6 +53,31 @@ std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distan
     const double theta = sound::AngleRadians(angleDegrees);
     return QPointF(static_cast<float>(kSceneCentre + radius * std::cos(theta)),
                    static_cast<float>(kSceneCentre + radius * std::sin(theta)));
+}
+
+PlanPlace PlaceAt(QPointF point)
+{
+    const double dx = point.x() - kSceneCentre;
+    const double dy = point.y() - kSceneCentre;
+    PlanPlace place;
+    // Far beyond the plan the distance is only ever held to the largest one.
+    const double metres = std::hypot(dx, dy) / kPixelsPerMetre;
+    place.distanceMetres = static_cast<int>(std::lround(std::min(metres, 1e6)));
+    if (dx != 0 || dy != 0) {
+        // Screen Y grows downwards, as space Z does: atan2 gives the plan's own angle.
+        const long degrees = std::lround(std::atan2(dy, dx) * 180 / std::numbers::pi);
+        place.angleDegrees = static_cast<std::int16_t>((degrees % 360 + 360) % 360);
+    }
+    return place;
+}
+
+bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres)
+{
+    const std::optional<QPointF> centre = DiscCentre(angleDegrees, distanceMetres);
+    if (!centre)
+        return false;
+    // The outline is one pixel wide, half of it outside the radius.
+    return std::hypot(point.x() - centre->x(), point.y() - centre->y()) <= kDiscRadius + 0.5;
 }
 
 sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,

@@ -38,6 +38,19 @@ QPoint ArrowArmPoint(float radians);
 /// 16 bits.
 std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres);
 
+/// Where a point of the drawing area puts the source, the inverse of DiscCentre in whole
+/// units: the angle of the point around the centre to the nearest degree, 0 to 359 (empty at
+/// the centre itself, which has no direction), and its distance to the nearest metre.
+struct PlanPlace
+{
+    std::optional<std::int16_t> angleDegrees;
+    int distanceMetres = 0;
+};
+PlanPlace PlaceAt(QPointF point);
+
+/// True when the point lies on the source disc drawn for this angle and distance.
+bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres);
+
 /// Draws three lines, shaft then both arms, then lets waiting events run. Fails with the
 /// first drawing call that failed.
 sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,

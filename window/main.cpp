@@ -1,17 +1,81 @@
-// Start: the application, its one window, and the event loop until the window closes.
+// Start: the command line, then the application, its one window, and the event loop until the
+// window closes.
+#include "command_line.h"
 #include "main_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Exit code of a command line that cannot be carried out, as GNU programs use it.
+constexpr int kUsageError = 2;
+
+QStringList Arguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+/// Writes the whole text to standard output; false (with a line on standard error) when the
+/// output cannot take it, e.g. a full disc.
+bool Print(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size())
+        && std::fflush(stdout) == 0)
+        return true;
+    std::fprintf(stderr, "virelda: write error: %s\n", std::strerror(errno));
+    return false;
+}
+
+void Refuse(const QString &line)
+{
+    std::fprintf(stderr, "virelda: %s\n", line.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // Read before Qt starts its display connection: --help works without a display.
+    const window::CommandLine line = window::ParseCommandLine(Arguments(argc, argv));
+    switch (line.action) {
+    case window::CommandLine::Action::Help:
+        return Print(window::HelpText()) ? 0 : 1;
+    case window::CommandLine::Action::Version:
+        return Print(window::VersionText()) ? 0 : 1;
+    case window::CommandLine::Action::Refuse:
+        Refuse(line.error);
+        std::fputs("Try 'virelda --help' for more information.\n", stderr);
+        return kUsageError;
+    case window::CommandLine::Action::Run:
+        break;
+    }
+    if (!line.file.isEmpty()) {
+        if (const std::optional<QString> reason = window::CannotOpen(line.file)) {
+            Refuse(QStringLiteral("cannot open '%1': %2").arg(line.file, *reason));
+            return kUsageError;
+        }
+    }
+
+    // Qt sees only the program's name: every argument was the program's own.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.virelda.Virelda"));
     // The window draws its view as it is built, before it is first shown.
     window::frmMain frmMain;
     if (frmMain.Failed())
         return 1;
+    if (!line.file.isEmpty())
+        frmMain.SetSoundFile(QFileInfo(line.file).absoluteFilePath());
     frmMain.show();
     const int code = app.exec();
     // Closing the last window after a fatal error ends the loop with 0: the error decides.

@@ -1,22 +1,32 @@
 // frmMain: builds the controls of the fixed layout and routes their events to the handlers.
 #include "main_window.h"
 
+#include "checked_tab_stop.h"
 #include "picture_box.h"
+#include "plan_drag.h"
 #include "readouts.h"
 #include "scroll_bar.h"
 #include "status_line.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -84,6 +94,18 @@ QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &place, const Q
     return Place(new QLabel(caption, parent), name, place);
 }
 
+/// The one local file that a drag carries, or empty: a sound file from a file manager.
+QString DroppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return {};
+    const QString path = urls.constFirst().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 /// A control whose text must fit the box the layout gives it.
 struct DesignBox
 {
@@ -133,6 +155,7 @@ frmMain::frmMain(WindowServices services) : services_(std::move(services))
 
     createControls();
     connectHandlers();
+    setAcceptDrops(true);
 
     QIcon icon;
     for (const char *file :
@@ -199,6 +222,7 @@ void frmMain::createControls()
     optMedium = option("optMedium", Twips(480, 1680, 2895, 195), "Medium Quality (Hardware + CPU)");
     optHigh = option("optHigh", Twips(480, 1920, 2775, 255), "High Quality (Hardware)");
     optMedium->setChecked(true);
+    new CheckedTabStop({ optLow, optMedium, optHigh });
     cmdLoad = MakeButton(this, "cmdLoad", Twips(4080, 4080, 1215, 375),
                          QStringLiteral("&Initialise"));
     cmdBegin = MakeButton(this, "cmdBegin", Twips(5400, 4080, 1215, 375),
@@ -243,6 +267,7 @@ void frmMain::createControls()
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     picDisplay->setFocus();
+    drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance);
 
     ChooseFont(this, boxes);
     // Labels follow their text from the place the layout gives them.
@@ -254,6 +279,11 @@ void frmMain::createControls()
 
 void frmMain::connectHandlers()
 {
+    // Quits as closing the window does.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setObjectName(QStringLiteral("quitShortcut"));
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+
     connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
     connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
     connect(cmdEnd, &QPushButton::clicked, this, &frmMain::cmdEnd_Click);
@@ -275,6 +305,12 @@ void frmMain::connectHandlers()
     }
 }
 
+void frmMain::SetSoundFile(const QString &path)
+{
+    soundFile_ = path;
+    handle("SetSoundFile", [this] { updateStatus(); });
+}
+
 // What setup and the view read from the window.
 
 std::uintptr_t frmMain::WindowHandle() const
@@ -285,6 +321,13 @@ std::uintptr_t frmMain::WindowHandle() const
 std::string frmMain::ProgramFolder() const
 {
     return QFile::encodeName(services_.programFolder()).toStdString();
+}
+
+std::string frmMain::SoundFile() const
+{
+    if (soundFile_.isEmpty())
+        return SetupHost::SoundFile();
+    return QFile::encodeName(soundFile_).toStdString();
 }
 
 sound::QualityOptions frmMain::Quality() const
@@ -356,6 +399,8 @@ void frmMain::closeEvent(QCloseEvent *event)
     if (closed_)
         return;
     closed_ = true;
+    if (drag_)
+        drag_->Cancel();
     try {
         check(sound::Shutdown(scene_));
     } catch (const std::exception &exception) {
@@ -365,11 +410,30 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
 }
 
+void frmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!closed_ && !DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (closed_ || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Checked, like blip.wav, only when Initialise loads it.
+    SetSoundFile(path);
+}
+
 void frmMain::cmdLoad_Click()
 {
     handle("cmdLoad_Click", [this] {
-        if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot)))
+        const QString loading = soundFile_;
+        if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot))) {
+            loadedFile_ = loading;
             updateStatus();
+        }
     });
 }
 
@@ -486,7 +550,19 @@ bool frmMain::updateStatus()
         fail(report.error());
         return false;
     }
-    showStatus(StatusText(report.value(), sound::AlgorithmName(Quality())));
+    QString text = StatusText(report.value(), sound::AlgorithmName(Quality()));
+    if (!soundFile_.isEmpty()) {
+        // A file of the user's is named; blip.wav goes without saying.
+        const bool loaded = report.value().built && loadedFile_ == soundFile_;
+        const QString lead
+                = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
+        const QFontMetrics metrics = lblStatus->fontMetrics();
+        const QString name
+                = metrics.elidedText(QFileInfo(soundFile_).fileName(), Qt::ElideMiddle,
+                                     lblStatus->width() - metrics.horizontalAdvance(lead));
+        text += u'\n' + lead + name;
+    }
+    showStatus(text);
     return true;
 }
 
@@ -530,6 +606,8 @@ void frmMain::fail(const sound::Error &error)
     failed_ = true;
     // From here on no handler runs: the report below lets events through.
     closed_ = true;
+    if (drag_)
+        drag_->Cancel();
     try {
         services_.reportFatal(this, error);
     } catch (...) {

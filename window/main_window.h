@@ -23,6 +23,8 @@ class PictureBox;
 
 namespace window {
 
+class PlanDrag;
+
 /// What the window takes from outside: where its audio root plays, where the program's files
 /// are, and how an error that ends the program is reported. Tests replace them.
 struct WindowServices
@@ -46,9 +48,15 @@ public:
     bool Failed() const { return failed_; }
     const sound::SoundScene &Scene() const { return scene_; }
 
+    /// The sound file that the next Initialise loads instead of blip.wav beside the program.
+    void SetSoundFile(const QString &path);
+    /// That file; empty while it is blip.wav.
+    QString SoundFilePath() const { return soundFile_; }
+
     // What setup and the view read from the window.
     std::uintptr_t WindowHandle() const override;
     std::string ProgramFolder() const override;
+    std::string SoundFile() const override;
     sound::QualityOptions Quality() const override;
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
@@ -63,6 +71,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -104,9 +114,14 @@ private:
 
     WindowServices services_;
     sound::SoundScene scene_;
+    QString soundFile_;
+    /// The file the scene's sound was loaded from; empty for blip.wav.
+    QString loadedFile_;
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;
+
+    PlanDrag *drag_ = nullptr;
 
     view::PictureBox *picDisplay = nullptr;
     QGroupBox *Frame1 = nullptr;

@@ -411,29 +411,77 @@ private slots:
         QCOMPARE(image.pixelColor(95, 125), QColor(Qt::white));
     }
 
-    void tabOrderAndFirstFocus()
+    void tabWalk_data()
     {
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("medium, as at start") << "optMedium";
+        QTest::newRow("low") << "optLow";
+        QTest::newRow("high") << "optHigh";
+    }
+    void tabWalk()
+    {
+        QFETCH(QString, checked);
         frmMain &window = shown();
         QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
+        Control<QRadioButton>(window, qPrintable(checked))->setChecked(true);
 
-        const QStringList expected { "picDisplay",     "scrlAngle",      "scrlDistance",
-                                     "optLow",         "optMedium",      "optHigh",
-                                     "cmdLoad",        "cmdBegin",       "cmdEnd",
-                                     "scrlRolloff",    "scrlDoppler",    "scrlVolume",
-                                     "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z" };
-        QStringList chain;
-        QWidget *widget = Control<QWidget>(window, "picDisplay");
-        do {
-            if (widget->focusPolicy() & Qt::TabFocus)
-                chain << widget->objectName();
-            widget = widget->nextInFocusChain();
-        } while (widget != Control<QWidget>(window, "picDisplay"));
-        QCOMPARE(chain, expected);
+        // The quality group is one stop, at its checked option.
+        const QStringList stops { "picDisplay",    "scrlAngle",  "scrlDistance",   checked,
+                                  "cmdLoad",       "cmdBegin",   "cmdEnd",         "scrlRolloff",
+                                  "scrlDoppler",   "scrlVolume", "scrlVelocity_x", "scrlVelocity_y",
+                                  "scrlVelocity_z" };
+        const auto focus = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QStringLiteral("(none)");
+        };
+        for (qsizetype step = 1; step <= stops.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focus(), stops.at(step % stops.size()));
+        }
+        for (qsizetype step = stops.size() - 1; step >= 0; --step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(focus(), stops.at(step));
+        }
+    }
 
-        QTest::keyClick(&window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "scrlAngle"));
+    void arrowsMoveWithinTheQualityGroup()
+    {
+        frmMain &window = shown();
+        auto *low = Control<QRadioButton>(window, "optLow");
+        auto *medium = Control<QRadioButton>(window, "optMedium");
+        auto *high = Control<QRadioButton>(window, "optHigh");
+        Control<QWidget>(window, "scrlDistance")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), medium);
+
+        const std::pair<Qt::Key, QRadioButton *> steps[] = { { Qt::Key_Down, high },
+                                                             { Qt::Key_Down, high },
+                                                             { Qt::Key_Up, medium },
+                                                             { Qt::Key_Up, low },
+                                                             { Qt::Key_Up, low } };
+        for (const auto &[key, expected] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), expected);
+            QVERIFY(expected->isChecked());
+        }
+        // Leaving and coming back lands on the option the arrows chose.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "cmdLoad"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
+        QCOMPARE(QApplication::focusWidget(), low);
+    }
+
+    void ctrlQClosesTheWindow()
+    {
+        frmMain &window = shown();
+        Control<QPushButton>(window, "cmdLoad")->click();
+        Control<QPushButton>(window, "cmdBegin")->click();
+        QVERIFY(window.Scene().sourceBuffer);
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+        // The close's shutdown ran: the sound is released.
+        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().audioRoot);
+        QVERIFY(!window.Failed());
     }
 
     void everyControlHasASpokenName()

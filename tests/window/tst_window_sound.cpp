@@ -1,16 +1,21 @@
 // The main window driving a real sound scene on an OpenAL Soft loopback device: setup, the
-// controls reaching the sound, the status line, the message boxes, the fatal path, and
-// handlers that run in the middle of a redraw.
+// controls reaching the sound, the status line, the message boxes, the fatal path, handlers
+// that run in the middle of a redraw, dragging the source and dropping a sound file.
+#include "picture_box.h"
 #include "sound_test_support.h"
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -125,6 +130,32 @@ double LoudestEarDb(const soundtest::Heard &heard)
 const char *const kBars[] = { "scrlAngle",  "scrlDistance",   "scrlRolloff",    "scrlDoppler",
                               "scrlVolume", "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z" };
 
+/// How much louder the right ear hears the source than the left, in dB, over one loop of the
+/// sound once its move has settled.
+double RightOverLeftDb(const sound::SoundScene &scene)
+{
+    soundtest::Heard heard;
+    sound::DirectSound8 &device = *scene.soundDevice;
+    if (!soundtest::Render(device, 2048, heard) || !soundtest::Render(device, 19200, heard))
+        qFatal("the loopback device did not render");
+    return soundtest::RmsDb(heard.right) - soundtest::RmsDb(heard.left);
+}
+
+/// Drags and drops the URLs on the window, as a file manager does; true if it took them.
+bool Drop(QWidget &window, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint point = window.rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
 } // namespace
 
 class TestWindowSound : public QObject
@@ -212,6 +243,76 @@ private slots:
         QCOMPARE(Control<QLabel>(*window, "lblVolume")->text(), QStringLiteral("0%"));
 
         QVERIFY2(record_->errors.empty(), firstError().c_str());
+    }
+
+    void louderEarFollowsADrag()
+    {
+        const auto window = make();
+        // Plain panning, so that nothing but the level tells the ears apart.
+        Control<QRadioButton>(*window, "optLow")->click();
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        Control<QPushButton>(*window, "cmdBegin")->click();
+        const sound::SoundScene &scene = window->Scene();
+        QVERIFY2(scene.source3D, firstError().c_str());
+
+        auto *plan = Control<view::PictureBox>(*window, "picDisplay");
+        const auto at = [plan](QPoint area) { return area + plan->contentsRect().topLeft(); };
+        const double right = RightOverLeftDb(scene);
+        // From the right, round behind the listener, to the left, at 3 m.
+        QTest::mousePress(plan, Qt::LeftButton, {}, at({ 155, 125 }));
+        for (int x = 154; x >= 95; --x) {
+            const double dx = x - 125;
+            QTest::mouseMove(plan, at({ x, qRound(125 - std::sqrt(900 - dx * dx)) }));
+            if (x == 125) {
+                const double behind = RightOverLeftDb(scene);
+                QVERIFY2(std::abs(behind) < 1, qPrintable(QString::number(behind)));
+            }
+        }
+        QTest::mouseRelease(plan, Qt::LeftButton, {}, at({ 95, 125 }));
+        const double left = RightOverLeftDb(scene);
+
+        QCOMPARE(Control<QScrollBar>(*window, "scrlAngle")->value(), 180);
+        QVERIFY2(right > 10 && left < -10,
+                 qPrintable(QStringLiteral("right ear %1 dB louder before, %2 dB after")
+                                    .arg(right)
+                                    .arg(left)));
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+    }
+
+    void droppedFileIsTheNextSound()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // A sound told apart from blip.wav by its rate.
+        const QString mine = folder.filePath(QStringLiteral("mine.wav"));
+        QVERIFY(soundtest::WriteWav(mine.toStdString(), SF_FORMAT_PCM_16, 22050, 1, 22050,
+                                    soundtest::Sine(440, 22050)));
+        const auto window = make();
+        const sound::SoundScene &scene = window->Scene();
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(scene.sourceBuffer, firstError().c_str());
+        const std::int32_t blipRate = scene.sourceBuffer->Format().samplesPerSec;
+        QVERIFY(blipRate != 22050);
+
+        // Only one local file is taken.
+        const QUrl file = QUrl::fromLocalFile(mine);
+        QVERIFY(!Drop(*window, { file, QUrl::fromLocalFile(mine) }));
+        QVERIFY(!Drop(*window, { QUrl::fromLocalFile(folder.path()) }));
+        QVERIFY(!Drop(*window, { QUrl(QStringLiteral("https://example.org/mine.wav")) }));
+        QVERIFY(window->SoundFilePath().isEmpty());
+
+        auto *status = Control<QLabel>(*window, "lblStatus");
+        QVERIFY(!status->text().contains("mine.wav"));
+        QVERIFY(Drop(*window, { file }));
+        QCOMPARE(window->SoundFilePath(), mine);
+        QVERIFY2(status->text().endsWith("\nInitialise loads mine.wav"),
+                 qPrintable(status->text()));
+        // The scene keeps its sound until Initialise runs again.
+        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, blipRate);
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, 22050);
+        QVERIFY2(status->text().endsWith("\nSound: mine.wav"), qPrintable(status->text()));
     }
 
     void playStopAndClose()

@@ -1,0 +1,101 @@
+// The real program's command line, run with no display: what it prints, and its exit code.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kHint = QStringLiteral("Try 'virelda --help' for more information.\n");
+
+// A value for "the program keeps running with its window": it had to be stopped.
+constexpr int kRunning = -1;
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        // The sound file as a FILE of the user's, away from the program.
+        QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
+                            folder_.filePath(QStringLiteral("mine.wav"))));
+    }
+
+    void run_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString version = QStringLiteral("virelda " VIRELDA_VERSION "\n");
+        QTest::newRow("none") << QStringList() << kRunning << QString() << QString();
+        QTest::newRow("FILE") << QStringList { "mine.wav" } << kRunning << QString() << QString();
+        QTest::newRow("missing FILE")
+                << QStringList { "x.wav" } << 2 << QString()
+                << "virelda: cannot open 'x.wav': No such file or directory\n";
+        QTest::newRow("FILE is a folder") << QStringList { "." } << 2 << QString()
+                                          << "virelda: cannot open '.': Is a directory\n";
+        QTest::newRow("--help") << QStringList { "--help" } << 0 << "Usage: " << QString();
+        QTest::newRow("-h, before a missing FILE")
+                << QStringList { "x.wav", "-h" } << 0 << "Usage: " << QString();
+        QTest::newRow("--version") << QStringList { "--version" } << 0 << version << QString();
+        QTest::newRow("unknown option") << QStringList { "--loud", "mine.wav" } << 2 << QString()
+                                        << "virelda: unknown option '--loud'\n" + kHint;
+        QTest::newRow("unknown short option") << QStringList { "-hq" } << 2 << QString()
+                                              << "virelda: unknown option '-q'\n" + kHint;
+        QTest::newRow("two files")
+                << QStringList { "mine.wav", "b.wav" } << 2 << QString()
+                << "virelda: only one FILE can be given, 'b.wav' is one too many\n" + kHint;
+        QTest::newRow("an option after -- is a FILE")
+                << QStringList { "--", "--help" } << 2 << QString()
+                << "virelda: cannot open '--help': No such file or directory\n";
+    }
+    void run()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        QProcess program;
+        program.setWorkingDirectory(folder_.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // With no display a window cannot start; only a program that keeps running needs one.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           code == kRunning ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", arguments);
+        QVERIFY(program.waitForStarted());
+
+        if (code == kRunning) {
+            // Still there with its window after a second: nothing refused the command line.
+            QVERIFY2(!program.waitForFinished(1000), program.readAllStandardError().constData());
+            program.kill();
+            QVERIFY(program.waitForFinished());
+        } else {
+            QVERIFY(program.waitForFinished());
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), code);
+        }
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        if (out == QLatin1String("Usage: ")) {
+            QVERIFY2(stdOut.startsWith("Usage: virelda [OPTION]... [FILE]\n"), qPrintable(stdOut));
+            QVERIFY(stdOut.contains("--version") && stdOut.endsWith(u'\n'));
+        } else {
+            QCOMPARE(stdOut, out);
+        }
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"

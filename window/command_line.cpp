@@ -1,0 +1,105 @@
+// The program's command line, read with Qt's parser and answered in the GNU manner.
+#include "command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef VIRELDA_VERSION
+#error "VIRELDA_VERSION must be defined by the build"
+#endif
+
+namespace window {
+
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOption(help);
+    parser.addOption(version);
+
+    CommandLine line;
+    line.action = CommandLine::Action::Refuse;
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString &name = unknown.constFirst();
+            const QString dashes = name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+            line.error = QStringLiteral("unknown option '%1%2'").arg(dashes, name);
+        } else {
+            // Qt's own words, e.g. "Unexpected value after '--help'.", as one plain line.
+            QString text = parser.errorText();
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            if (!text.isEmpty())
+                text[0] = text[0].toLower();
+            line.error = text;
+        }
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        line.error = QStringLiteral("only one FILE can be given, '%1' is one too many")
+                             .arg(files.at(1));
+        return line;
+    }
+    line.action = CommandLine::Action::Run;
+    if (!files.isEmpty())
+        line.file = files.constFirst();
+    return line;
+}
+
+QString HelpText()
+{
+    return QStringLiteral(
+            "Usage: virelda [OPTION]... [FILE]\n"
+            "Open a window that moves a looping sound around a listener.\n"
+            "\n"
+            "Initialise loads FILE, a mono sound file (WAV, FLAC, Ogg or another format\n"
+            "that libsndfile reads); without FILE it loads blip.wav beside the program.\n"
+            "\n"
+            "  -h, --help     display this help and exit\n"
+            "      --version  output version information and exit\n");
+}
+
+QString VersionText()
+{
+    return QStringLiteral("virelda " VIRELDA_VERSION "\n");
+}
+
+std::optional<QString> CannotOpen(const QString &path)
+{
+    // Without blocking, so that a pipe given as the file cannot hold the start.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat status
+    { };
+    const bool known = ::fstat(fd, &status) == 0;
+    const int reason = errno;
+    ::close(fd);
+    if (!known)
+        return QString::fromLocal8Bit(std::strerror(reason));
+    if (S_ISDIR(status.st_mode))
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("Not a regular file");
+    return std::nullopt;
+}
+
+} // namespace window
