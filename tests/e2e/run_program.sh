@@ -2,6 +2,7 @@
 # Runs the real program in a real X server and drives it with the keyboard, as a user would.
 #   run_program.sh VIRELDA X_CLOSE play   Alt+I, Alt+B, close: exit 0 and right-heavy sound
 #   run_program.sh VIRELDA X_CLOSE nofile Alt+I without blip.wav: the error box, exit non-zero
+#   run_program.sh VIRELDA X_CLOSE file   a stereo FILE: Alt+I warns, Alt+B plays, Ctrl+Q: exit 0
 set -euo pipefail
 program=$1
 x_close=$2
@@ -34,6 +35,12 @@ export QT_QPA_PLATFORM=xcb
 printf '[wave]\nfile=%s\n' "$work/out.wav" > "$work/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf"
 
+args=()
+if [ "$mode" = file ]; then
+    # A sound of the user's, in two channels, given on the command line.
+    sox -n -r 44100 -c 2 "$work/stereo.wav" synth 0.5 sine 440
+    args=("$work/stereo.wav")
+fi
 if [ "$mode" = nofile ]; then
     # A copy of the program in a folder with no sound file beside it.
     mkdir "$work/bin"
@@ -41,10 +48,21 @@ if [ "$mode" = nofile ]; then
     program="$work/bin/virelda"
 fi
 
-(cd / && exec "$program") > "$work/app.log" 2>&1 &
+(cd / && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
+
+# Waits for a window other than the main one, named $1; its id goes to $box.
+box=
+await_box() {
+    box=
+    for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --name "^$1\$" | grep -v "^$wid\$" | head -n 1) && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "no box named $1 appeared"
+}
 
 # Waits for the program to end by itself; its exit code goes to $code.
 code=
@@ -75,16 +93,28 @@ play)
     ;;
 nofile)
     xdotool key alt+i
-    box=
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) && break
-        sleep 0.1
-    done
-    [ -n "$box" ] || fail "no error box appeared"
+    await_box Virelda
     xdotool windowfocus --sync "$box" key Return
     finish
     cat "$work/app.log"
     [ "$code" -ne 0 ] || fail "exit code 0 after a failed setup"
+    ;;
+file)
+    xdotool key alt+i
+    await_box error
+    xdotool windowfocus --sync "$box" key Return
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key alt+b
+    sleep 1
+    xdotool key ctrl+q
+    finish
+    cat "$work/app.log"
+    [ "$code" -eq 0 ] || fail "exit code $code after Ctrl+Q"
+    [ -s "$work/out.wav" ] || fail "nothing was played"
+    rms=$(sox "$work/out.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    echo "RMS $rms"
+    awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "the file was not heard"
     ;;
 *)
     fail "unknown mode $mode"
