@@ -99,6 +99,8 @@ Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32
     if (level < DSSCL_NORMAL || level > 4)
         return Error { "SetCooperativeLevel",
                        "cooperative level " + std::to_string(level) + " is not one of 1..4" };
+    if (Status status = CheckOutput("SetCooperativeLevel", device_->device); !status)
+        return status;
     // OpenAL shares the output with every other program: there is nothing to arrange.
     return Status::Ok();
 }
@@ -116,6 +118,8 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
     if (!algorithm)
         return algorithm.error();
+    if (Status status = CheckOutput(operation, device_->device); !status)
+        return status.error();
 
     Result<SoundData> sound = ReadSoundFile(path);
     if (!sound)
@@ -143,6 +147,8 @@ DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
 {
     if (!(desc.flags & DSBCAPS_PRIMARYBUFFER))
         return Error { "CreatePrimarySoundBuffer", "the description lacks DSBCAPS_PRIMARYBUFFER" };
+    if (Status status = CheckOutput("CreatePrimarySoundBuffer", device_->device); !status)
+        return status.error();
     return std::make_shared<DirectSoundPrimaryBuffer8>(device_, desc.flags);
 }
 
@@ -158,6 +164,8 @@ Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
     const std::size_t frames = interleavedStereo.size() / 2;
     if (frames > static_cast<std::size_t>(INT_MAX))
         return Error { operation, "too many frames for one render" };
+    if (Status status = CheckOutput(operation, device_->device); !status)
+        return status;
     alcGetError(device_->device);
     alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
     return AsOperation(operation, openal::CheckAlc(device_->device, "alcRenderSamplesSOFT"));
@@ -171,9 +179,16 @@ bool DirectSound8::HrtfEnabled() const
     return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
 }
 
+bool DirectSound8::OutputLost() const
+{
+    return !openal::IsConnected(device_->device);
+}
+
 Result<DeviceReport> DirectSound8::GetDeviceReport() const
 {
     ALCdevice *alc = device_->device;
+    if (Status status = CheckOutput("GetDeviceReport", alc); !status)
+        return status.error();
     DeviceReport report;
     alcGetError(alc);
     // The full name: through a sound server it is the sink's own description.

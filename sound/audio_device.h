@@ -63,6 +63,9 @@ public:
     /// Whether the engine renders this device through HRTF right now (it may refuse a
     /// request for HRTF: user settings, output format).
     bool HrtfEnabled() const;
+    /// True once the output has gone away (sound server stopped, device removed): from then
+    /// on every other call on the device and on what was made on it fails.
+    bool OutputLost() const;
     /// The device's name, mixing rate and HRTF state, as the engine reports them now.
     Result<DeviceReport> GetDeviceReport() const;
 

@@ -20,6 +20,8 @@ DirectSoundPrimaryBuffer8::GetDirectSound3DListener()
     if (!(flags_ & DSBCAPS_CTRL3D))
         return Error { "GetDirectSound3DListener",
                        "the primary buffer was made without DSBCAPS_CTRL3D" };
+    if (Status status = CheckOutput("GetDirectSound3DListener", device_->device); !status)
+        return status.error();
     return std::make_shared<DirectSound3DListener8>(device_);
 }
 

@@ -60,6 +60,8 @@ DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlS
 
 Result<std::shared_ptr<DirectSound3DBuffer8>> DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
 {
+    if (Status status = CheckOutput("GetDirectSound3DBuffer", source_->device->device); !status)
+        return status.error();
     return std::make_shared<DirectSound3DBuffer8>(source_);
 }
 

@@ -51,14 +51,22 @@ inline Status AsOperation(const char *operation, const Status &status)
     return status ? Status::Ok() : Status(status.error().ForOperation(operation));
 }
 
+/// Fails, as operation, once the device has lost its output.
+inline Status CheckOutput(const char *operation, ALCdevice *device)
+{
+    return AsOperation(operation, openal::CheckConnected(device));
+}
+
 /// Runs body in context and fails with any OpenAL error it left, as operation failing in
-/// the OpenAL function.
+/// the OpenAL function. Nothing runs on a device that has lost its output.
 template<typename Body>
 Status WithContext(ALCcontext *context, const char *operation, const char *function, Body body)
 {
     openal::ContextGuard guard(context);
     if (Status status = openal::CheckCurrent(guard); !status)
         return AsOperation(operation, status);
+    if (Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+        return status;
     body();
     return AsOperation(operation, openal::CheckAl(function));
 }
@@ -71,6 +79,8 @@ Result<T> ReadWithContext(ALCcontext *context, const char *operation, const char
     openal::ContextGuard guard(context);
     if (Status status = openal::CheckCurrent(guard); !status)
         return status.error().ForOperation(operation);
+    if (Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+        return status.error();
     T value = body();
     if (Status status = openal::CheckAl(function); !status)
         return status.error().ForOperation(operation);

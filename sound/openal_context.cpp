@@ -1,6 +1,8 @@
 // The context guard and OpenAL error checks.
 #include "openal_context.h"
 
+#include <AL/alext.h>
+
 namespace sound::openal {
 
 namespace {
@@ -48,6 +50,26 @@ std::string AlcErrorText(ALCdevice *device, ALCenum error)
 {
     const ALCchar *text = alcGetString(device, error);
     return text ? std::string(text) : "ALC error " + std::to_string(error);
+}
+
+bool IsConnected(ALCdevice *device)
+{
+    if (!device || alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE)
+        return true;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    // The query itself may fail on a device in trouble; only a clear "no" counts as lost.
+    alcGetError(device);
+    return connected != ALC_FALSE;
+}
+
+Status CheckConnected(ALCdevice *device)
+{
+    if (IsConnected(device))
+        return Status::Ok();
+    return Error { "alcGetIntegerv(ALC_CONNECTED)",
+                   "the sound output was lost: the sound server stopped or the device was "
+                   "removed" };
 }
 
 Status CheckAl(const char *function)

@@ -38,10 +38,12 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenDefault()
     alcGetError(nullptr);
     state->device = alcOpenDevice(nullptr);
     if (!state->device) {
-        const ALCenum error = alcGetError(nullptr);
+        // OpenAL's own error code here is a generic one that says nothing of the cause.
+        alcGetError(nullptr);
         return Error { "alcOpenDevice",
-                       "no audio output device could be opened (OpenAL: "
-                               + openal::AlcErrorText(nullptr, error) + ")" };
+                       "no audio output device could be opened. Start the sound server "
+                       "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
+                       "ALSOFT_LOGLEVEL=3 shows why." };
     }
     openal::CountCreated(LiveKind::Device);
     if (Status status = state->CreateContext(nullptr); !status)

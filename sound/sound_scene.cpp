@@ -152,8 +152,11 @@ Status Shutdown(SoundScene &scene)
 {
     if (!scene.sourceBuffer)
         return Status::Ok();
-    if (auto status = scene.sourceBuffer->Stop(); !status)
-        return status;
+    // A lost output plays nothing: there is no sound to stop, only objects to release.
+    if (!OutputLost(scene)) {
+        if (auto status = scene.sourceBuffer->Stop(); !status)
+            return status;
+    }
     // The 3D buffer and the listener keep what they use alive until the scene itself goes.
     scene.sourceBuffer.reset();
     scene.soundDevice.reset();
@@ -200,6 +203,11 @@ Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
     if (!scene.sourceBuffer)
         return Status::Ok();
     return scene.sourceBuffer->SetVolume(hundredthsOfDb);
+}
+
+bool OutputLost(const SoundScene &scene)
+{
+    return scene.soundDevice && scene.soundDevice->OutputLost();
 }
 
 Result<SceneReport> ReportScene(const SoundScene &scene)

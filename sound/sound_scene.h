@@ -79,6 +79,7 @@ Status BeginPlay(SoundScene &scene);
 Status StopPlay(SoundScene &scene);
 /// Stops the sound and empties the source buffer, the device and the root, in that order.
 /// The 3D buffer and the listener still hold what they use until the scene itself goes.
+/// After the output was lost there is nothing to stop: it only empties them.
 Status Shutdown(SoundScene &scene);
 
 /// Live controls: each does nothing while the handle it needs is empty.
@@ -88,6 +89,9 @@ Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t t
 Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
 Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
 Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
+
+/// True once the scene's device has lost its output.
+bool OutputLost(const SoundScene &scene);
 
 /// What the engine does with the scene: its output, HRTF, resampler and whether it plays.
 Result<SceneReport> ReportScene(const SoundScene &scene);

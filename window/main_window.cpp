@@ -608,6 +608,8 @@ void frmMain::fail(const sound::Error &error)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
+    if (sound::OutputLost(scene_))
+        showStatus(LostOutputText());
     try {
         services_.reportFatal(this, error);
     } catch (...) {

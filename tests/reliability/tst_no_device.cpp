@@ -32,10 +32,11 @@ private slots:
     {
         auto device = DirectX8::Create()->DirectSoundCreate("");
         QVERIFY(!device.ok());
-        QCOMPARE(device.error().call, std::string("DirectSoundCreate"));
-        QVERIFY2(device.error().reason.starts_with(
-                         "no audio output device could be opened (OpenAL: "),
-                 device.error().reason.c_str());
+        // What to do about it, and no OpenAL error code that only says "failed".
+        QCOMPARE(device.error().Describe(),
+                 std::string("DirectSoundCreate failed: no audio output device could be opened. "
+                             "Start the sound server (PipeWire or PulseAudio), or check "
+                             "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why."));
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 

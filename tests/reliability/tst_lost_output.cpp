@@ -1,0 +1,279 @@
+// A real sound server that goes away during playback: every later audio call fails with the
+// reason, the window takes the fatal path at the next action, and a close stays quiet.
+#include "sound_test_support.h"
+#include "status_line.h"
+#include "window_fixture.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace sound;
+using window::frmMain;
+
+namespace {
+
+const std::string kLost
+        = "the sound output was lost: the sound server stopped or the device was removed";
+
+/// A private PulseAudio server with one null sink, in a folder of its own. This process
+/// talks to it alone: the environment points every PulseAudio client here at it.
+class PulseServer
+{
+public:
+    explicit PulseServer(const QString &folder) : folder_(folder) { }
+    ~PulseServer() { Kill(); }
+    PulseServer(const PulseServer &) = delete;
+    PulseServer &operator=(const PulseServer &) = delete;
+
+    /// Sets this process's environment up for the server; call before any audio call.
+    static void PointClientsAt(const QString &folder)
+    {
+        QDir(folder).mkpath(QStringLiteral("home"));
+        QDir(folder).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(folder + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile config(folder + "/client.conf");
+        if (!config.open(QIODevice::WriteOnly) || config.write("autospawn = no\n") < 0)
+            qFatal("cannot write %s", qPrintable(config.fileName()));
+        qputenv("HOME", QFile::encodeName(folder + "/home"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/home/.config"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder + "/runtime"));
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(folder + "/runtime/pulse/native"));
+        qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(config.fileName()));
+    }
+
+    /// Starts the server and waits until it answers; the reason when it does not.
+    QString Start()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+        const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+        if (program.isEmpty() || pactl.isEmpty())
+            return QStringLiteral("pulseaudio and pactl are needed (scripts/setup.sh installs "
+                                  "pulseaudio and pulseaudio-utils)");
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start(program,
+                      { "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                        "--disallow-exit", "-n", "--load=module-native-protocol-unix",
+                        "--load=module-null-sink sink_name=test rate=48000 channels=2" });
+        if (!server_.waitForStarted())
+            return QStringLiteral("pulseaudio did not start: ") + server_.errorString();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QProcess info;
+            info.start(pactl, { QStringLiteral("info") });
+            if (info.waitForFinished() && info.exitStatus() == QProcess::NormalExit
+                && info.exitCode() == 0)
+                return {};
+            if (server_.state() == QProcess::NotRunning)
+                break;
+            QTest::qWait(50);
+        }
+        return QStringLiteral("pulseaudio does not answer: ")
+                + QString::fromLocal8Bit(server_.readAll());
+    }
+
+    /// Ends the server at once, as a crash would.
+    void Kill()
+    {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QString folder_;
+    QProcess server_;
+};
+
+using Call = std::function<Status(SoundScene &)>;
+using Action = std::function<void(frmMain &)>;
+
+template<typename T> Status Of(const Result<T> &result)
+{
+    return result.status();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestLostOutput : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<PulseServer> server_;
+
+    void startServer()
+    {
+        server_ = std::make_unique<PulseServer>(dir_.path());
+        const QString failure = server_->Start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    /// Builds a scene on the server, starts it and then ends the server.
+    void loseTheOutputOf(const SoundScene &scene)
+    {
+        QVERIFY(scene.soundDevice && !scene.soundDevice->OutputLost());
+        server_->Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.soundDevice->OutputLost(), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QCOMPARE(qgetenv("ALSOFT_DRIVERS"), QByteArray("pulse"));
+        PulseServer::PointClientsAt(dir_.path());
+    }
+
+    void cleanup() { server_.reset(); }
+
+    void everyLayerCallFails()
+    {
+        startServer();
+        soundtest::StartHost host;
+        host.folder = qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString();
+        SoundScene scene;
+        Status status = InitialiseDirectSound(scene, host, [] { return DirectX8::Create(); });
+        QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
+        QVERIFY(BeginPlay(scene).ok());
+        QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));
+        DSBUFFERDESC desc;
+        desc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
+        DSBUFFERDESC primary;
+        primary.flags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+        // The one way to a listener, kept from before the loss.
+        auto primaryBuffer = scene.soundDevice->CreatePrimarySoundBuffer(primary);
+        QVERIFY(primaryBuffer.ok());
+        loseTheOutputOf(scene);
+
+        const std::string path = host.folder + "/blip.wav";
+        const std::pair<const char *, Call> calls[] = {
+            { "SetCooperativeLevel",
+              [](SoundScene &s) { return s.soundDevice->SetCooperativeLevel(1, DSSCL_PRIORITY); } },
+            { "CreateSoundBufferFromFile",
+              [&](SoundScene &s) {
+                  return Of(s.soundDevice->CreateSoundBufferFromFile(path, desc));
+              } },
+            { "CreatePrimarySoundBuffer",
+              [&](SoundScene &s) { return Of(s.soundDevice->CreatePrimarySoundBuffer(primary)); } },
+            { "GetDeviceReport",
+              [](SoundScene &s) { return Of(s.soundDevice->GetDeviceReport()); } },
+            { "GetDirectSound3DListener",
+              [&](SoundScene &) { return Of(primaryBuffer.value()->GetDirectSound3DListener()); } },
+            { "GetDirectSound3DBuffer",
+              [](SoundScene &s) { return Of(s.sourceBuffer->GetDirectSound3DBuffer()); } },
+            { "Play", [](SoundScene &s) { return s.sourceBuffer->Play(DSBPLAY_LOOPING); } },
+            { "Stop", [](SoundScene &s) { return s.sourceBuffer->Stop(); } },
+            { "SetCurrentPosition",
+              [](SoundScene &s) { return s.sourceBuffer->SetCurrentPosition(0); } },
+            { "SetVolume", [](SoundScene &s) { return s.sourceBuffer->SetVolume(-100); } },
+            { "GetVolume", [](SoundScene &s) { return Of(s.sourceBuffer->GetVolume()); } },
+            { "IsPlaying", [](SoundScene &s) { return Of(s.sourceBuffer->IsPlaying()); } },
+            { "GetCurrentPosition",
+              [](SoundScene &s) { return Of(s.sourceBuffer->GetCurrentPosition()); } },
+            { "GetResamplerName",
+              [](SoundScene &s) { return Of(s.sourceBuffer->GetResamplerName()); } },
+            { "SetOrientation",
+              [](SoundScene &s) { return s.listener3D->SetOrientation(0, 0, 1, 0, 1, 0, 0); } },
+            { "SetDopplerFactor",
+              [](SoundScene &s) { return s.listener3D->SetDopplerFactor(2, 0); } },
+            { "SetRolloffFactor",
+              [](SoundScene &s) { return s.listener3D->SetRolloffFactor(2, 0); } },
+            { "GetOrientation", [](SoundScene &s) { return Of(s.listener3D->GetOrientation()); } },
+            { "GetDopplerFactor",
+              [](SoundScene &s) { return Of(s.listener3D->GetDopplerFactor()); } },
+            { "GetRolloffFactor",
+              [](SoundScene &s) { return Of(s.listener3D->GetRolloffFactor()); } },
+            { "SetConeAngles", [](SoundScene &s) { return s.source3D->SetConeAngles(0, 70, 0); } },
+            { "SetConeOutsideVolume",
+              [](SoundScene &s) { return s.source3D->SetConeOutsideVolume(-500, 0); } },
+            { "SetPosition", [](SoundScene &s) { return s.source3D->SetPosition(1, 0, 1, 0); } },
+            { "SetVelocity", [](SoundScene &s) { return s.source3D->SetVelocity(1, 0, 1, 0); } },
+            { "SetConeOrientation",
+              [](SoundScene &s) { return s.source3D->SetConeOrientation(-1, 0, -1, 0); } },
+            { "GetPosition", [](SoundScene &s) { return Of(s.source3D->GetPosition()); } },
+            { "GetVelocity", [](SoundScene &s) { return Of(s.source3D->GetVelocity()); } },
+            { "GetConeOrientation",
+              [](SoundScene &s) { return Of(s.source3D->GetConeOrientation()); } },
+            { "GetConeAngles", [](SoundScene &s) { return Of(s.source3D->GetConeAngles()); } },
+            { "GetConeOutsideVolume",
+              [](SoundScene &s) { return Of(s.source3D->GetConeOutsideVolume()); } },
+        };
+        for (const auto &[operation, call] : calls) {
+            const Status failed = call(scene);
+            QVERIFY2(!failed.ok(), operation);
+            QCOMPARE(failed.error().Describe(), std::string(operation) + " failed: " + kLost);
+        }
+
+        // Nothing is left to stop: the release is quiet, and nothing stays open.
+        QVERIFY(Shutdown(scene).ok());
+        scene = SoundScene {};
+        primaryBuffer = Error {};
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
+    }
+
+    // The next action after the loss ends the program with the reason; a close does not.
+    void windowTellsAtTheNextAction_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("operation");
+        const auto bar = [](const char *name, int value) {
+            return Action([=](frmMain &w) { Control<QScrollBar>(w, name)->setValue(value); });
+        };
+        const auto press = [](const char *name) {
+            return Action([=](frmMain &w) { Control<QAbstractButton>(w, name)->click(); });
+        };
+        QTest::newRow("angle") << bar("scrlAngle", 90) << "SetPosition";
+        QTest::newRow("velocity") << bar("scrlVelocity_x", 20) << "SetVelocity";
+        QTest::newRow("Doppler factor") << bar("scrlDoppler", 5) << "SetDopplerFactor";
+        QTest::newRow("volume") << bar("scrlVolume", -100) << "SetVolume";
+        QTest::newRow("Begin Play") << press("cmdBegin") << "Play";
+        QTest::newRow("Stop Play") << press("cmdEnd") << "Stop";
+        QTest::newRow("quality option") << press("optHigh") << "GetDeviceReport";
+        QTest::newRow("close") << Action([](frmMain &w) { QVERIFY(w.close()); }) << "";
+    }
+    void windowTellsAtTheNextAction()
+    {
+        QFETCH(Action, action);
+        QFETCH(QString, operation);
+        startServer();
+        auto record = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(record);
+        services.makeRoot = window::WindowServices().makeRoot;
+        frmMain window(services);
+        window.show();
+        Control<QPushButton>(window, "cmdLoad")->click();
+        Control<QPushButton>(window, "cmdBegin")->click();
+        QVERIFY2(record->errors.empty(),
+                 record->errors.empty() ? "" : record->errors[0].Describe().c_str());
+        auto *status = Control<QLabel>(window, "lblStatus");
+        QVERIFY2(status->text().startsWith("Playing\nOutput: Null Output"),
+                 qPrintable(status->text()));
+        loseTheOutputOf(window.Scene());
+
+        action(window);
+        QVERIFY(!window.isVisible());
+        if (operation.isEmpty()) {
+            QVERIFY(record->errors.empty());
+            QVERIFY(!window.Failed());
+        } else {
+            QCOMPARE(record->errors.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(record->errors[0].Describe()),
+                     operation + " failed: " + QString::fromStdString(kLost));
+            QVERIFY(window.Failed());
+            QCOMPARE(status->text(), window::LostOutputText());
+        }
+        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().soundDevice);
+    }
+};
+
+QTEST_MAIN(TestLostOutput)
+#include "tst_lost_output.moc"
