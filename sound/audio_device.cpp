@@ -121,10 +121,14 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     if (Status status = CheckOutput(operation, device_->device); !status)
         return status.error();
 
-    Result<SoundData> sound = ReadSoundFile(path);
+    // Setup loads one file twice in a row: the second load takes what the first decoded.
+    std::optional<SoundData> kept = lastLoad_.Take(path);
+    const bool decodedHere = !kept;
+    Result<SoundData> sound = kept ? std::move(*kept) : ReadSoundFile(path);
+    kept.reset();
     if (!sound)
         return sound.error().ForOperation(operation);
-    const WAVEFORMATEX &format = sound.value().format;
+    const WAVEFORMATEX format = sound.value().format;
     if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
         return Error { operation,
                        "'" + path + "' is too large: its size in bytes does not fit a buffer" };
@@ -139,6 +143,9 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     source.value()->format = format;
     source.value()->algorithm3D = desc.algorithm3D;
     desc.format = format;
+    // A decode is handed on once: what a load took from the previous one is dropped here.
+    if (decodedHere)
+        lastLoad_.Keep(path, std::move(sound.value()));
     return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()));
 }
 

@@ -5,6 +5,7 @@
 #include "audio_source.h"
 #include "audio_types.h"
 #include "scene_report.h"
+#include "sound_file.h"
 #include "status.h"
 
 #include <cstdint>
@@ -50,7 +51,8 @@ public:
     /// the speakers; DS3DALG_HRTF_LIGHT renders through HRTF and pitches with a linear
     /// resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a property of the
     /// whole device, so the newest buffer sets it for all; where the engine refuses HRTF
-    /// the buffer is still made and panned.
+    /// the buffer is still made and panned. A load of the file that the previous load read,
+    /// unchanged since, uses the sound that load decoded instead of decoding it again.
     Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
     CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);
 
@@ -71,6 +73,7 @@ public:
 
 private:
     std::shared_ptr<OpenAlDevice> device_;
+    KeptSound lastLoad_;
 };
 
 } // namespace sound

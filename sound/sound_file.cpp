@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace sound {
 
@@ -22,6 +23,13 @@ constexpr const char *kCall = "ReadSoundFile";
 Error Problem(const std::string &name, const std::string &problem)
 {
     return Error { kCall, "'" + name + "' " + problem };
+}
+
+FileStamp StampFrom(const struct stat &file_status)
+{
+    return { static_cast<long long>(file_status.st_size),
+             static_cast<long long>(file_status.st_mtim.tv_sec) * 1'000'000'000LL
+                     + file_status.st_mtim.tv_nsec };
 }
 
 struct SndfileCloser
@@ -93,7 +101,7 @@ Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &
 
     // Float reads are scaled to -1..1 for integer files and left as they are for float
     // files; integer reads of float files would not be scaled at all.
-    SoundData sound { format.value(), {} };
+    SoundData sound { format.value(), {}, std::nullopt };
     // A header may promise more than the file holds: reserve no more than a few seconds.
     sound.mono.reserve(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, 1 << 20)));
     const int channels = info.channels;
@@ -196,7 +204,34 @@ Result<SoundData> ReadSoundFile(const std::string &path)
     if (!file)
         return Problem(
                 path, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
-    return Decode(file.get(), info, path);
+    Result<SoundData> sound = Decode(file.get(), info, path);
+    if (sound)
+        sound.value().stamp = StampFrom(file_status);
+    return sound;
+}
+
+std::optional<FileStamp> StampOf(const std::string &path)
+{
+    struct stat file_status
+    { };
+    if (::stat(path.c_str(), &file_status) != 0)
+        return std::nullopt;
+    return StampFrom(file_status);
+}
+
+void KeptSound::Keep(const std::string &path, SoundData sound)
+{
+    path_ = path;
+    sound_ = std::move(sound);
+}
+
+std::optional<SoundData> KeptSound::Take(const std::string &path)
+{
+    std::optional<SoundData> taken;
+    taken.swap(sound_);
+    if (!taken || path != path_ || !taken->stamp || taken->stamp != StampOf(path))
+        return std::nullopt;
+    return taken;
 }
 
 Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)

@@ -5,6 +5,7 @@
 #include "status.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,15 +16,44 @@ namespace sound {
 /// rather than allowed to exhaust memory.
 inline constexpr long long kMaxSoundFrames = 10LL * 60 * 192000;
 
+/// Which version of a file was read: its size and its last modification.
+struct FileStamp
+{
+    long long size = 0;
+    long long modifiedNs = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
 /// A decoded sound: the file's own format and its samples, downmixed to one channel.
 struct SoundData
 {
     WAVEFORMATEX format;
     std::vector<float> mono;
+    /// The file as it was when read; empty for a sound read from memory.
+    std::optional<FileStamp> stamp;
 };
 
 /// Reads the file at path. Failures name the file and the problem.
 Result<SoundData> ReadSoundFile(const std::string &path);
+
+/// The file at path as it is now; empty if it cannot be looked at.
+std::optional<FileStamp> StampOf(const std::string &path);
+
+/// The sound one load decoded, kept for the next load of the same file, so that loading one
+/// file twice in a row decodes it once.
+class KeptSound
+{
+public:
+    /// Keeps sound, read from path, in place of anything kept before.
+    void Keep(const std::string &path, SoundData sound);
+    /// The kept sound, if it was read from path and the file has the same size and
+    /// modification time now. Nothing is kept afterwards, whether it was taken or not.
+    std::optional<SoundData> Take(const std::string &path);
+
+private:
+    std::string path_;
+    std::optional<SoundData> sound_;
+};
 
 /// Reads a sound file held in memory; name is used in failure reasons.
 Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name);

@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -71,6 +73,9 @@ private slots:
     void twoDevicesInARow();
     void hrtfRefused();
     void defaultOutput();
+    void secondLoadTakesTheFirstDecode();
+    void changedFileIsReadAfresh_data();
+    void changedFileIsReadAfresh();
 };
 
 void TestAudioPlatform::initTestCase()
@@ -597,6 +602,8 @@ void TestAudioPlatform::defaultOutput()
     auto root = DirectX8::Create();
     auto device = root->DirectSoundCreate("");
     QVERIFY2(device.ok(), device.ok() ? "" : device.error().Describe().c_str());
+    // It opens panning, so that only a buffer asking for HRTF costs a reset.
+    QVERIFY(!device.value()->HrtfEnabled());
     DSBUFFERDESC desc;
     desc.flags = DSBCAPS_CTRL3D;
     desc.algorithm3D = DS3DALG_HRTF_FULL;
@@ -613,6 +620,72 @@ void TestAudioPlatform::defaultOutput()
     const Status render = device.value()->RenderLoopback(frame);
     QVERIFY(!render.ok());
     QVERIFY(QString::fromStdString(render.error().reason).contains("only loopback"));
+}
+
+namespace {
+
+// Two files of the same size that tell apart by their rate, and a longer one.
+constexpr int kFrames = 2205;
+
+bool WriteRate(const std::string &path, int rate, int frames = kFrames)
+{
+    return soundtest::WriteWav(path, SF_FORMAT_PCM_16, rate, 1, frames, soundtest::Sine(441, rate));
+}
+
+/// The rate of the sound a load made from path, or 0 when it failed.
+int LoadedRate(DirectSound8 &device, const std::string &path)
+{
+    DSBUFFERDESC desc;
+    desc.flags = DSBCAPS_CTRL3D;
+    auto buffer = device.CreateSoundBufferFromFile(path, desc);
+    return buffer ? buffer.value()->Format().samplesPerSec : 0;
+}
+
+} // namespace
+
+void TestAudioPlatform::secondLoadTakesTheFirstDecode()
+{
+    namespace fs = std::filesystem;
+    const std::string path = Path("reused.wav");
+    QVERIFY(WriteRate(path, 22050));
+    const fs::file_time_type written = fs::last_write_time(path);
+    auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
+    QVERIFY(device.ok());
+    QCOMPARE(LoadedRate(*device.value(), path), 22050);
+
+    // Rewritten behind the layer's back with the same size and time: the next load cannot
+    // tell, so it shows the first decode, proving it was not decoded again.
+    QVERIFY(WriteRate(path, 44100));
+    fs::last_write_time(path, written);
+    QCOMPARE(LoadedRate(*device.value(), path), 22050);
+    // Handed on once, then dropped: a third load reads the file.
+    QCOMPARE(LoadedRate(*device.value(), path), 44100);
+}
+
+void TestAudioPlatform::changedFileIsReadAfresh_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("modified later, same size") << "later";
+    QTest::newRow("another size, same time") << "size";
+    QTest::newRow("another file loaded in between") << "between";
+}
+
+void TestAudioPlatform::changedFileIsReadAfresh()
+{
+    namespace fs = std::filesystem;
+    QFETCH(QString, change);
+    const std::string path = Path("changed.wav");
+    QVERIFY(WriteRate(path, 22050));
+    const fs::file_time_type written = fs::last_write_time(path);
+    auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
+    QVERIFY(device.ok());
+    QCOMPARE(LoadedRate(*device.value(), path), 22050);
+
+    QVERIFY(WriteRate(path, 44100, change == "size" ? 2 * kFrames : kFrames));
+    fs::last_write_time(path, change == "later" ? written + std::chrono::seconds(1) : written);
+    if (change == "between")
+        QCOMPARE(LoadedRate(*device.value(), tone48k_), kRate);
+    QCOMPARE(LoadedRate(*device.value(), path), 44100);
 }
 
 QTEST_GUILESS_MAIN(TestAudioPlatform)

@@ -225,6 +225,23 @@ private slots:
         QVERIFY2(rightLouder > 3, QByteArray::number(rightLouder));
     }
 
+    void fileReplacedDuringTheWarningIsLoadedAfresh()
+    {
+        // The user takes the warning's advice while it is up: the file is mono now.
+        const std::string folder = FolderWithTone("replaced", 2);
+        host_.folder = folder;
+        host_.duringWarning = [&] {
+            if (!soundtest::WriteWav(folder + "/blip.wav", SF_FORMAT_PCM_16, kRate / 2, 1,
+                                     kRate / 2, soundtest::Sine(1000, kRate / 2)))
+                qFatal("cannot replace blip.wav");
+        };
+        SoundScene scene;
+        Initialise(scene);
+        QCOMPARE(host_.warnings.size(), size_t(1));
+        QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
+        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
+    }
+
     void shutdownDuringTheWarningEndsTheRun()
     {
         host_.folder = dir_.filePath("stereo").toStdString();
