@@ -46,8 +46,13 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenDefault()
                        "ALSOFT_LOGLEVEL=3 shows why." };
     }
     openal::CountCreated(LiveKind::Device);
-    if (Status status = state->CreateContext(nullptr); !status)
+    // Made with HRTF off, the layer's default rendering, so that a first buffer without HRTF
+    // needs no reset of the device and one with HRTF needs one.
+    const bool canAskHrtf = alcIsExtensionPresent(state->device, "ALC_SOFT_HRTF") == ALC_TRUE;
+    const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
+    if (Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
         return status.error();
+    state->hrtfRequested = false;
     return state;
 }
 
