@@ -429,6 +429,8 @@ void frmMain::dropEvent(QDropEvent *event)
 void frmMain::cmdLoad_Click()
 {
     handle("cmdLoad_Click", [this] {
+        // Reading a long sound file takes a while.
+        const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
         if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot))) {
             loadedFile_ = loading;

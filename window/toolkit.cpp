@@ -2,10 +2,12 @@
 #include "toolkit.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace window {
@@ -34,7 +36,21 @@ void RunPendingEvents()
 void ShowCritical(QWidget *parent, const QString &title, const QString &prompt)
 {
     QMessageBox box(QMessageBox::Critical, title, prompt, QMessageBox::Ok, parent);
+    // The box waits for the user: it must not look busy when busy work brings it up.
+    std::optional<ScopedCursor> normal;
+    if (QGuiApplication::overrideCursor())
+        normal.emplace(Qt::ArrowCursor);
     box.exec();
+}
+
+ScopedCursor::ScopedCursor(Qt::CursorShape shape)
+{
+    QGuiApplication::setOverrideCursor(shape);
+}
+
+ScopedCursor::~ScopedCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void ReportFatal(QWidget *parent, const sound::Error &error)

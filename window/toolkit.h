@@ -4,6 +4,7 @@
 #include "status.h"
 
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
 
@@ -25,8 +26,20 @@ QString ProgramFolder();
 /// Runs the handlers of every waiting event, then returns.
 void RunPendingEvents();
 
-/// A modal message box with the critical icon and one OK button; returns once dismissed.
+/// A modal message box with the critical icon and one OK button; returns once dismissed. It
+/// shows the normal cursor even while the program is busy.
 void ShowCritical(QWidget *parent, const QString &title, const QString &prompt);
+
+/// Shows a cursor over all of the program's windows for the length of a scope; the one shown
+/// before comes back at its end.
+class ScopedCursor
+{
+public:
+    explicit ScopedCursor(Qt::CursorShape shape);
+    ~ScopedCursor();
+    ScopedCursor(const ScopedCursor &) = delete;
+    ScopedCursor &operator=(const ScopedCursor &) = delete;
+};
 
 /// Tells the user about an error the program cannot go on from: in a critical message box,
 /// and as one line on standard error.

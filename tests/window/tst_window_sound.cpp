@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -376,6 +377,42 @@ private slots:
         QCOMPARE(record_->errors.front().call, std::string("cmdLoad_Click"));
         QVERIFY(window.Failed());
         QVERIFY(!window.isVisible());
+    }
+
+    void busyWhileInitialising()
+    {
+        // A stereo file, so that setup stops at the mono warning.
+        QTemporaryDir stereo;
+        QVERIFY(soundtest::WriteWav(stereo.filePath("blip.wav").toStdString(), SF_FORMAT_PCM_16,
+                                    soundtest::kRate, 2, soundtest::kRate / 2,
+                                    soundtest::Sine(1000, soundtest::kRate)));
+        const auto shown = [] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            return cursor ? int(cursor->shape()) : -1;
+        };
+        record_ = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(record_, stereo.path());
+        int duringSetup = -1;
+        services.makeRoot = [&] {
+            duringSetup = shown();
+            return sound::DirectX8::CreateLoopback();
+        };
+        frmMain window(services);
+        window.show();
+        int duringWarning = -1;
+        QTimer::singleShot(0, &window, [&] {
+            duringWarning = shown();
+            if (QWidget *warning = QApplication::activeModalWidget())
+                warning->close();
+        });
+        Control<QPushButton>(window, "cmdLoad")->click();
+
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QVERIFY(window.Scene().sourceBuffer);
+        QCOMPARE(duringSetup, int(Qt::WaitCursor));
+        // The warning box is for the user to answer: it shows the normal cursor.
+        QCOMPARE(duringWarning, int(Qt::ArrowCursor));
+        QCOMPARE(shown(), -1);
     }
 
     void closeDuringTheRedraw_data()
