@@ -32,7 +32,28 @@ foreach(_virelda_size IN ITEMS 16x16 32x32)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_virelda_size}/apps
         RENAME ${VIRELDA_APP_ID}.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual page and the changelog go out compressed the way Debian expects them (gzip -9, no
+# name or time stamp in the header, so the package is the same for the same sources).
+set(_virelda_gz_dir ${CMAKE_BINARY_DIR}/install-gz)
+set(_virelda_gz_files)
+foreach(_virelda_doc IN ITEMS virelda.1 debian/changelog)
+    get_filename_component(_virelda_doc_name ${_virelda_doc} NAME)
+    set(_virelda_gz ${_virelda_gz_dir}/${_virelda_doc_name}.gz)
+    add_custom_command(
+        OUTPUT ${_virelda_gz}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_virelda_gz_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/${_virelda_doc}
+            ${_virelda_gz_dir}/${_virelda_doc_name}
+        COMMAND gzip -9nf ${_virelda_gz_dir}/${_virelda_doc_name}
+        DEPENDS ${PROJECT_SOURCE_DIR}/data/${_virelda_doc}
+        VERBATIM)
+    list(APPEND _virelda_gz_files ${_virelda_gz})
+endforeach()
+add_custom_target(virelda_docs ALL DEPENDS ${_virelda_gz_files})
+install(FILES ${_virelda_gz_dir}/virelda.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_virelda_gz_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian package: virelda_<version>_<arch>.deb; dpkg-shlibdeps turns the linked libraries into
 # dependencies (without it CPack would quietly build a package that depends on nothing).
