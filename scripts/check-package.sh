@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a build folder, installs it, starts the installed program once
-# under a private X server, and removes the package again.
-#   usage: scripts/check-package.sh <build-dir>
-# Needs: cmake (cpack), dpkg-dev, file, desktop-file-utils, appstream, xvfb, xdotool, python3.
+# Builds the Debian package in a build folder and proves it without touching the system: its
+# fields, the validators (desktop-file-validate, appstreamcli, lintian), an apt-get simulation of
+# its installation, and the program started from the unpacked package under a private X server.
+# With --install it also installs the package for real, checks and starts the installed copy, and
+# removes it again; that is for throw-away machines (CI), and it refuses to run if a virelda
+# package is installed already.
+#   usage: scripts/check-package.sh [--install] <build-dir>
+# Needs: cmake (cpack), dpkg-dev, file, desktop-file-utils, appstream, lintian, xvfb, xdotool,
+# python3, binutils.
 set -uo pipefail
 
-display_number=${VIRELDA_CHECK_DISPLAY:-93}
 app_id=org.virelda.Virelda
 
 passed=0
@@ -14,6 +18,7 @@ tmp=""
 xvfb_pid=""
 app_pid=""
 installed_by_us=0
+install=0
 
 say() { printf '%s\n' "$*"; }
 pass() {
@@ -115,14 +120,18 @@ EOF
 }
 
 # --- Arguments and tools -------------------------------------------------------------------------
-[ $# -eq 1 ] || fail "usage: $0 <build-dir>"
+if [ "${1:-}" = --install ]; then
+    install=1
+    shift
+fi
+[ $# -eq 1 ] || fail "usage: $0 [--install] <build-dir>"
 build=$(realpath -e "$1" 2>/dev/null) || fail "no build folder at $1"
 [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder (no CPackConfig.cmake)"
-for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli apt-get Xvfb \
-    xdotool python3 readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian apt-get \
+    Xvfb xdotool python3 readelf; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
 done
-if dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed"; then
+if [ "$install" -eq 1 ] && dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed"; then
     fail "a virelda package is installed already; remove it first (apt-get remove virelda)"
 fi
 tmp=$(mktemp -d /tmp/virelda-package.XXXXXX) || fail "mktemp failed"
@@ -154,127 +163,166 @@ for lib in libc6 libqt6widgets6 libopenal1 libsndfile1; do
 done
 pass "package fields; depends on $depends"
 
-# --- The files it ships --------------------------------------------------------------------------
+# --- Validators ----------------------------------------------------------------------------------
 dpkg-deb -x "$deb" "$tmp/root" || fail "cannot unpack $deb"
-desktop="$tmp/root/usr/share/applications/$app_id.desktop"
-metainfo="$tmp/root/usr/share/metainfo/$app_id.metainfo.xml"
-[ -f "$desktop" ] || fail "the package has no usr/share/applications/$app_id.desktop"
-[ -f "$metainfo" ] || fail "the package has no usr/share/metainfo/$app_id.metainfo.xml"
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $app_id.desktop"
-appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 || {
+desktop-file-validate "$tmp/root/usr/share/applications/$app_id.desktop" ||
+    fail "desktop-file-validate rejects $app_id.desktop"
+appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$app_id.metainfo.xml" \
+    >"$tmp/appstream.log" 2>&1 || {
     cat "$tmp/appstream.log" >&2
     fail "appstreamcli validate rejects $app_id.metainfo.xml"
 }
-pass "desktop entry and AppStream metadata validate"
+# Lintian warns about being run as root; the package is all it judges.
+lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || {
+    cat "$tmp/lintian.log" >&2
+    fail "lintian reports errors or warnings"
+}
+pass "desktop-file-validate, appstreamcli and lintian accept the package"
 
-# --- Install -------------------------------------------------------------------------------------
+# An install on this machine would find every dependency (nothing is installed).
+apt-get install --simulate --no-install-recommends "$deb" >"$tmp/simulate.log" 2>&1 &&
+    grep -q "^Inst virelda " "$tmp/simulate.log" || {
+    cat "$tmp/simulate.log" >&2
+    fail "apt-get cannot resolve the package's dependencies (an apt-get update may be needed)"
+}
+pass "apt-get install --simulate resolves its dependencies ($(grep -c '^Inst ' "$tmp/simulate.log") to install)"
+
+# --- Installed layout, under a root folder ("" for the system) -----------------------------------
+check_layout() {
+    local root=$1 link target program appdir size icon desktop
+    link=$root/usr/bin/virelda
+    [ -L "$link" ] || fail "$link is not a symbolic link"
+    target=$(readlink "$link")
+    [ "${target#/}" = "$target" ] || fail "$link points at the absolute path $target"
+    program=$(readlink -e "$link") || fail "$link -> $target does not resolve"
+    [ "$(basename "$program")" = virelda ] || fail "$link resolves to $program, not to a virelda"
+    [ -x "$program" ] || fail "$program is not executable"
+    appdir=$(dirname "$program")
+    case "$appdir" in
+    "$root"/usr/lib/virelda | "$root"/usr/lib/*/virelda) ;;
+    *) fail "the program lives in $appdir, not in a folder of its own under $root/usr/lib" ;;
+    esac
+    [ -f "$appdir/blip.wav" ] || fail "no blip.wav beside the program in $appdir"
+    if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+        fail "the program carries a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
+    fi
+    for size in 16 32; do
+        icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+        file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
+            fail "$icon is not a ${size} x ${size} PNG"
+    done
+    desktop=$root/usr/share/applications/$app_id.desktop
+    [ -f "$desktop" ] || fail "no $desktop"
+    [ "$(sed -n 's/^Icon=//p' "$desktop")" = "$app_id" ] || fail "$desktop does not name the icon $app_id"
+    [ -f "$root/usr/share/metainfo/$app_id.metainfo.xml" ] || fail "no $root/usr/share/metainfo/$app_id.metainfo.xml"
+    gzip -t "$root/usr/share/man/man1/virelda.1.gz" 2>/dev/null || fail "no manual page $root/usr/share/man/man1/virelda.1.gz"
+    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page"
+}
+
+# --- Start the program the way a menu would ------------------------------------------------------
+# $1: the program to run (the desktop entry's Exec, found on PATH or in the unpacked package).
+start_program() {
+    local exec_path=$1 window windows status
+    # A private X server on the first free display.
+    exec 3>"$tmp/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    wait_for 10 test -s "$tmp/display" || {
+        cat "$tmp/xvfb.log" >&2
+        fail "Xvfb did not start within 10 s"
+    }
+    export DISPLAY=":$(cat "$tmp/display")"
+
+    rm -rf "$tmp/home" "$tmp/config" "$tmp/run" "$tmp/openal.log"
+    mkdir -p "$tmp/home" "$tmp/config" "$tmp/run" && chmod 700 "$tmp/run"
+    # From a foreign folder, so blip.wav has to come from the program's own folder.
+    (cd "$tmp" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" \
+        QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=3 ALSOFT_LOGFILE="$tmp/openal.log" \
+        "$exec_path" >"$tmp/program.log" 2>&1) &
+    app_pid=$!
+
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1)
+    if [ -z "$window" ]; then
+        cat "$tmp/program.log" >&2
+        running "$app_pid" || fail "the program ended before its window appeared"
+        fail "no window named Virelda appeared within 20 s"
+    fi
+    pass "$exec_path showed its window"
+
+    # Alt+I builds the sound scene, which opens the sound device and loads blip.wav. X delivers the
+    # key before the close request below, so the scene is built before the window closes.
+    timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the window the focus"
+    xdotool key --clearmodifiers alt+i || fail "xdotool could not press Alt+I"
+    # A failure shows its report in a window of its own; give it a moment to appear.
+    sleep 1
+    windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+    if ! running "$app_pid" || [ "$windows" -ne 1 ]; then
+        cat "$tmp/program.log" >&2
+        fail "the program reported an error after Alt+I (Initialise; is blip.wav beside it?)"
+    fi
+
+    close_window "$window" || fail "could not ask the window to close"
+    wait_for 10 stopped "$app_pid" || fail "the program did not end within 10 s of its window closing"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    if [ "$status" -ne 0 ]; then
+        cat "$tmp/program.log" >&2
+        fail "the program ended with status $status"
+    fi
+    # OpenAL Soft writes its log out when the program ends.
+    grep -q "Created device" "$tmp/openal.log" || fail "Alt+I (Initialise) opened no sound device"
+    pass "Initialise opened the sound device and found blip.wav; closing the window ended the program with status 0"
+
+    kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+}
+
+# Sets exec_path to the desktop entry's Exec, looked up in the given bin folder.
+exec_path=""
+find_exec() {
+    local bin=$1 exec_line
+    exec_line=$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/$app_id.desktop" | head -n 1)
+    exec_path=$bin/${exec_line%% *}
+    [ -x "$exec_path" ] || fail "Exec=$exec_line: no ${exec_line%% *} in $bin"
+}
+
+# --- The unpacked package ------------------------------------------------------------------------
+check_layout "$tmp/root"
+find_exec "$tmp/root/usr/bin"
+start_program "$exec_path"
+[ "$install" -eq 1 ] || exit 0
+
+# --- Install for real, check, start and remove ---------------------------------------------------
+packages() { dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort; }
+packages >"$tmp/packages-before"
 say "installing $(basename "$deb")"
+installed_by_us=1
 DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "$deb" \
     >"$tmp/install.log" 2>&1 || {
     cat "$tmp/install.log" >&2
-    installed_by_us=1
     fail "apt-get install $deb failed (an apt-get update may be needed)"
 }
-installed_by_us=1
 pass "apt-get installed the package and its dependencies"
 
-# --- Installed layout ----------------------------------------------------------------------------
-link=/usr/bin/virelda
-[ -L "$link" ] || fail "$link is not a symbolic link"
-target=$(readlink "$link")
-[ "${target#/}" = "$target" ] || fail "$link points at the absolute path $target"
-program=$(readlink -e "$link") || fail "$link -> $target does not resolve"
-[ "$(basename "$program")" = virelda ] || fail "$link resolves to $program, not to a virelda"
-[ -x "$program" ] || fail "$program is not executable"
-appdir=$(dirname "$program")
-case "$appdir" in
-/usr/lib/virelda | /usr/lib/*/virelda) ;;
-*) fail "the program lives in $appdir, not in a folder of its own under /usr/lib" ;;
-esac
-[ -f "$appdir/blip.wav" ] || fail "no blip.wav beside the program in $appdir"
-if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
-    fail "the installed program carries a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
-fi
-for size in 16 32; do
-    icon=/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
-    file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
-        fail "$icon is not a ${size} x ${size} PNG"
-done
-installed_desktop=/usr/share/applications/$app_id.desktop
-[ -f "$installed_desktop" ] || fail "no $installed_desktop"
-[ "$(sed -n 's/^Icon=//p' "$installed_desktop")" = "$app_id" ] ||
-    fail "$installed_desktop does not name the icon $app_id"
-[ -f /usr/share/metainfo/$app_id.metainfo.xml ] || fail "no /usr/share/metainfo/$app_id.metainfo.xml"
-pass "layout: $link -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo"
+check_layout ""
+find_exec /usr/bin
+exec_name=$(basename "$exec_path")
+exec_path=$(command -v "$exec_name") || fail "$exec_name is not on PATH"
+[ "$exec_path" -ef /usr/bin/virelda ] || fail "$exec_name on PATH runs $exec_path, not the packaged program"
+start_program "$exec_path"
 
-# --- Start the installed program the way a menu would --------------------------------------------
-exec_line=$(sed -n 's/^Exec=//p' "$installed_desktop" | head -n 1)
-exec_name=${exec_line%% *}
-exec_path=$(command -v "$exec_name") || fail "Exec=$exec_line: $exec_name is not on PATH"
-[ "$exec_path" -ef "$program" ] || fail "Exec=$exec_line runs $exec_path, not the packaged program"
-
-[ -e "/tmp/.X$display_number-lock" ] &&
-    fail "display :$display_number is in use; set VIRELDA_CHECK_DISPLAY to a free number"
-Xvfb ":$display_number" -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-wait_for 10 xdotool getdisplaygeometry >/dev/null || {
-    cat "$tmp/xvfb.log" >&2
-    fail "Xvfb did not start on :$display_number within 10 s"
-}
-
-mkdir -p "$tmp/home" "$tmp/config" "$tmp/run" && chmod 700 "$tmp/run"
-# From a foreign folder, so blip.wav has to come from the program's own folder.
-(cd "$tmp" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" \
-    QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=3 ALSOFT_LOGFILE="$tmp/openal.log" \
-    "$exec_path" >"$tmp/program.log" 2>&1) &
-app_pid=$!
-show_program_log() { cat "$tmp/program.log" >&2; }
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1)
-if [ -z "$window" ]; then
-    show_program_log
-    running "$app_pid" || fail "the program ended before its window appeared"
-    fail "no window named Virelda appeared within 20 s"
-fi
-pass "$exec_path showed its window"
-
-# Alt+I builds the sound scene, which opens the sound device and loads blip.wav. X delivers the
-# key before the close request below, so the scene is built before the window closes.
-timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the window the focus"
-xdotool key --clearmodifiers alt+i || fail "xdotool could not press Alt+I"
-# A failure shows its report in a window of its own; give it a moment to appear.
-sleep 1
-windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
-if ! running "$app_pid" || [ "$windows" -ne 1 ]; then
-    show_program_log
-    fail "the program reported an error after Alt+I (Initialise; is blip.wav beside it?)"
-fi
-
-close_window "$window" || fail "could not ask the window to close"
-wait_for 10 stopped "$app_pid" || fail "the program did not end within 10 s of its window closing"
-wait "$app_pid"
-status=$?
-app_pid=""
-if [ "$status" -ne 0 ]; then
-    show_program_log
-    fail "the program ended with status $status"
-fi
-# OpenAL Soft writes its log out when the program ends.
-grep -q "Created device" "$tmp/openal.log" || fail "Alt+I (Initialise) opened no sound device"
-pass "Initialise opened the sound device and found blip.wav; closing the window ended the program with status 0"
-
-kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=""
-
-# --- Remove --------------------------------------------------------------------------------------
 DEBIAN_FRONTEND=noninteractive as_root apt-get remove -y -qq virelda >"$tmp/remove.log" 2>&1 || {
     cat "$tmp/remove.log" >&2
     fail "apt-get remove virelda failed"
 }
 installed_by_us=0
 if dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed" ||
-    [ -e "$link" ] || [ -e "$appdir" ]; then
+    [ -e /usr/bin/virelda ]; then
     fail "virelda is still installed after apt-get remove"
 fi
-pass "apt-get removed the package again"
+packages >"$tmp/packages-after"
+diff "$tmp/packages-before" "$tmp/packages-after" >&2 ||
+    fail "the installed packages differ from before the install (above)"
+pass "apt-get removed the package again; the installed packages are as before"
