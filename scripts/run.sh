@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Virelda and starts its window.
+# Installs what is missing, builds the program and its sound (nothing else) and starts the window.
+# Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset dev
-cmake --build --preset dev
-exec build/dev/bin/virelda
+cmake --build --preset dev --target virelda
+exec build/dev/bin/virelda "$@"
