@@ -73,9 +73,8 @@ private slots:
     void twoDevicesInARow();
     void hrtfRefused();
     void defaultOutput();
-    void secondLoadTakesTheFirstDecode();
-    void changedFileIsReadAfresh_data();
-    void changedFileIsReadAfresh();
+    void loadsOfOneFile_data();
+    void loadsOfOneFile();
 };
 
 void TestAudioPlatform::initTestCase()
@@ -643,38 +642,24 @@ int LoadedRate(DirectSound8 &device, const std::string &path)
 
 } // namespace
 
-void TestAudioPlatform::secondLoadTakesTheFirstDecode()
-{
-    namespace fs = std::filesystem;
-    const std::string path = Path("reused.wav");
-    QVERIFY(WriteRate(path, 22050));
-    const fs::file_time_type written = fs::last_write_time(path);
-    auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
-    QVERIFY(device.ok());
-    QCOMPARE(LoadedRate(*device.value(), path), 22050);
-
-    // Rewritten behind the layer's back with the same size and time: the next load cannot
-    // tell, so it shows the first decode, proving it was not decoded again.
-    QVERIFY(WriteRate(path, 44100));
-    fs::last_write_time(path, written);
-    QCOMPARE(LoadedRate(*device.value(), path), 22050);
-    // Handed on once, then dropped: a third load reads the file.
-    QCOMPARE(LoadedRate(*device.value(), path), 44100);
-}
-
-void TestAudioPlatform::changedFileIsReadAfresh_data()
+void TestAudioPlatform::loadsOfOneFile_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("modified later, same size") << "later";
-    QTest::newRow("another size, same time") << "size";
-    QTest::newRow("another file loaded in between") << "between";
+    QTest::addColumn<int>("secondRate");
+    // Rewritten with the same size and time, the file looks unchanged: the second load shows
+    // the first decode, which proves it was not decoded again.
+    QTest::newRow("unchanged: the first decode is taken") << "none" << 22050;
+    QTest::newRow("modified later, same size") << "later" << 44100;
+    QTest::newRow("another size, same time") << "size" << 44100;
+    QTest::newRow("another file loaded in between") << "between" << 44100;
 }
 
-void TestAudioPlatform::changedFileIsReadAfresh()
+void TestAudioPlatform::loadsOfOneFile()
 {
     namespace fs = std::filesystem;
     QFETCH(QString, change);
-    const std::string path = Path("changed.wav");
+    QFETCH(int, secondRate);
+    const std::string path = Path("loaded twice.wav");
     QVERIFY(WriteRate(path, 22050));
     const fs::file_time_type written = fs::last_write_time(path);
     auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
@@ -685,6 +670,8 @@ void TestAudioPlatform::changedFileIsReadAfresh()
     fs::last_write_time(path, change == "later" ? written + std::chrono::seconds(1) : written);
     if (change == "between")
         QCOMPARE(LoadedRate(*device.value(), tone48k_), kRate);
+    QCOMPARE(LoadedRate(*device.value(), path), secondRate);
+    // A decode is handed on once, then dropped: the third load reads the file as it is.
     QCOMPARE(LoadedRate(*device.value(), path), 44100);
 }
 
