@@ -1,13 +1,47 @@
-// A bare Qt window of the program's size: the reference for the program's idle costs.
+// A plain Qt window of the program's size with one label, one button and one picture: the
+// reference for the program's start-up and idle costs. It loads only Qt.
+//   bare_window [START_NS]   with a start time, reports its first paint and ends
+#include "first_paint.h"
+
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QWidget>
+
+#include <cstdlib>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle("Bare");
+    window.setWindowTitle(QStringLiteral("Bare"));
     window.setFixedSize(535, 424);
+
+    QImage image(250, 250, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::red);
+        painter.drawLine(125, 105, 125, 145);
+    }
+    auto *picture = new QLabel(&window);
+    picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    picture->setPixmap(QPixmap::fromImage(image));
+    picture->setGeometry(8, 8, 254, 254);
+    auto *label = new QLabel(QStringLiteral("Angle:"), &window);
+    label->setGeometry(280, 24, 30, 13);
+    auto *button = new QPushButton(QStringLiteral("&Initialise"), &window);
+    button->setGeometry(272, 272, 81, 25);
+
+    std::unique_ptr<FirstPaint> report;
+    if (argc == 2) {
+        report = std::make_unique<FirstPaint>(std::atoll(argv[1]));
+        window.installEventFilter(report.get());
+    }
     window.show();
     return app.exec();
 }
