@@ -112,12 +112,26 @@ struct DesignBox
     QWidget *widget;
     QSize box;
     bool checkHeight;
+    QString text;
+    int textFlags; // as the control lays out its text for its size hint
+    QSize around {}; // what the control adds to its text: indicator, spacing, margins
 };
 
-bool TextsFit(const std::vector<DesignBox> &boxes)
+QSize TextSize(const QFont &font, const DesignBox &design)
+{
+    return QFontMetrics(font, design.widget)
+            .boundingRect(QRect(0, 0, 2000, 2000), design.textFlags, design.text)
+            .size();
+}
+
+/// Whether every caption fits its box with the window's font set to font, measured without
+/// setting it: each control's hint is its text's size in that font plus what it adds around
+/// the text, which no font changes.
+bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
 {
     for (const DesignBox &design : boxes) {
-        const QSize hint = design.widget->sizeHint();
+        // The font the control would inherit from the window.
+        const QSize hint = TextSize(font.resolve(design.widget->font()), design) + design.around;
         if (hint.width() > design.box.width()
             || (design.checkHeight && hint.height() > design.box.height()))
             return false;
@@ -125,20 +139,24 @@ bool TextsFit(const std::vector<DesignBox> &boxes)
     return true;
 }
 
-void ChooseFont(QWidget *window, const std::vector<DesignBox> &boxes)
+void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
 {
+    for (DesignBox &design : boxes)
+        design.around = design.widget->sizeHint() - TextSize(design.widget->font(), design);
     // The layout was drawn for a small, narrow font: take the largest size of the desktop's
-    // family, plain or condensed, whose captions fit their boxes.
+    // family, plain or condensed, whose captions fit their boxes; if none does, the smallest.
     QFont font = QApplication::font();
     for (int pixels = 12; pixels >= 9; --pixels) {
         for (const QFont::Stretch stretch : { QFont::Unstretched, QFont::Condensed }) {
             font.setPixelSize(pixels);
             font.setStretch(stretch);
-            window->setFont(font);
-            if (TextsFit(boxes))
+            if (TextsFit(font, boxes)) {
+                window->setFont(font);
                 return;
+            }
         }
     }
+    window->setFont(font);
 }
 
 } // namespace
@@ -180,7 +198,7 @@ void frmMain::createControls()
     const auto label
             = [&](QWidget *parent, const char *name, const QRect &place, const char *caption) {
                   QLabel *made = MakeLabel(parent, name, place, QLatin1String(caption));
-                  boxes.push_back({ made, place.size(), true });
+                  boxes.push_back({ made, place.size(), true, made->text(), Qt::AlignLeft });
                   return made;
               };
     const auto misc = [&](int index, QWidget *parent, const QRect &place, const char *caption) {
@@ -198,7 +216,7 @@ void frmMain::createControls()
             const int grow = indicator - place.height();
             made->setGeometry(place.adjusted(0, -(grow / 2), 0, grow - grow / 2));
         }
-        boxes.push_back({ made, place.size(), false });
+        boxes.push_back({ made, place.size(), false, made->text(), Qt::TextShowMnemonic });
         return made;
     };
 

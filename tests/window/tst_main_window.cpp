@@ -693,6 +693,37 @@ private slots:
         }
     }
 
+    void captionsHaveTheLargestFontThatFits()
+    {
+        // The sizes tried, largest first; the window must not have passed over one that fits.
+        const std::pair<int, QFont::Stretch> tried[] = {
+            { 12, QFont::Unstretched }, { 12, QFont::Condensed },   { 11, QFont::Unstretched },
+            { 11, QFont::Condensed },   { 10, QFont::Unstretched }, { 10, QFont::Condensed },
+            { 9, QFont::Unstretched },  { 9, QFont::Condensed },
+        };
+        frmMain &window = fresh();
+        const QFont chosen = window.font();
+        const auto at = std::find(std::begin(tried), std::end(tried),
+                                  std::pair(chosen.pixelSize(), QFont::Stretch(chosen.stretch())));
+        QVERIFY2(at != std::end(tried), qPrintable(chosen.toString()));
+        for (auto larger = std::begin(tried); larger != at; ++larger) {
+            QFont font = chosen;
+            font.setPixelSize(larger->first);
+            font.setStretch(larger->second);
+            window.setFont(font);
+            const bool oneOverflows = std::any_of(Table().begin(), Table().end(), [&](auto &d) {
+                const QWidget *control = Find(window, d);
+                const QSize hint = control->sizeHint();
+                if (qobject_cast<const QLabel *>(control))
+                    return hint.width() > d.place.width() || hint.height() > d.place.height();
+                if (qobject_cast<const QRadioButton *>(control))
+                    return hint.width() > d.place.width();
+                return false;
+            });
+            QVERIFY2(oneOverflows, qPrintable(font.toString()));
+        }
+    }
+
     void widestReadoutsStayClear()
     {
         frmMain &window = fresh();
