@@ -38,20 +38,31 @@ free_kb=$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')
 work=$(mktemp -d "$parent/virelda-fresh.XXXXXX")
 root=$work/root
 
+# Long steps run in the background and are waited for, so a signal ends the run at once.
+child=""
+run() {
+    "$@" &
+    child=$!
+    wait "$child"
+}
+
 mounts_below() { findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1'; }
 cleanup() {
-    local status=$? pid
+    local status=$? pid target
     trap - EXIT INT TERM
+    # Every step below is tried, whatever the one before it did.
+    set +e
+    [ -n "$child" ] && kill -KILL "$child" 2>/dev/null
     # Whatever the test run left behind in the root (a sound server, an X server) keeps its
     # mounts busy.
     for pid in /proc/[0-9]*; do
         pid=${pid#/proc/}
         [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null && sleep 0.2
     done
-    if [ -n "$(mounts_below)" ]; then
-        umount -R "$root/dev" "$root/sys" "$root/proc" 2>/dev/null ||
-            umount -R -l "$root/dev" "$root/sys" "$root/proc" 2>/dev/null || true
-    fi
+    # Ours, and any debootstrap left when it was stopped; the deepest first.
+    for target in $(mounts_below | sort -r); do
+        umount "$target" 2>/dev/null || umount -l "$target" 2>/dev/null
+    done
     # Never delete through a mount: /dev is this machine's own.
     if [ -n "$(mounts_below)" ]; then
         say "could not unmount, left $work in place:" >&2
@@ -67,7 +78,7 @@ trap 'exit 130' INT TERM
 
 start=$SECONDS
 say "debootstrap bookworm (minbase) from $mirror into $root"
-debootstrap --variant=minbase --include=git,sudo bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
+run debootstrap --variant=minbase --include=git,sudo bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
     tail -n 30 "$work/debootstrap.log" >&2
     fail "debootstrap failed"
 }
@@ -101,7 +112,7 @@ chroot "$root" chown -R "$user:" "$home/virelda"
 say "root ready after $((SECONDS - start)) s; running ./scripts/test.sh as $user at ${commit:0:12}"
 
 status=0
-chroot "$root" runuser -u "$user" -- env -i HOME="$home" USER="$user" LANG=C.UTF-8 TERM=dumb \
+run chroot "$root" runuser -u "$user" -- env -i HOME="$home" USER="$user" LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c 'cd ~/virelda && ./scripts/test.sh' || status=$?
 [ "$status" -eq 0 ] || fail "./scripts/test.sh failed with status $status on a fresh Debian 12 (above)"
