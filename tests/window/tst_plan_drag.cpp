@@ -28,6 +28,15 @@ class TestPlanDrag : public QObject
 
     /// A point of the drawing area in the plan widget's coordinates, past its border.
     QPoint at(QPoint area) const { return area + plan_->contentsRect().topLeft(); }
+    /// The pointer moving with no button held. QTest moves the cursor for that, which the
+    /// offscreen platform does not pass on at every scale: the event is sent as it would come.
+    void hover(QPoint area)
+    {
+        const QPointF local = at(area);
+        QMouseEvent move(QEvent::MouseMove, local, plan_->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plan_, &move);
+    }
 
 private slots:
     void init()
@@ -109,7 +118,7 @@ private slots:
         QCOMPARE(Control<QLabel>(*window_, "lblDistance")->text(),
                  QStringLiteral("%1 m.").arg(distance));
         // Nothing follows the pointer once the button is up.
-        QTest::mouseMove(plan_, at({ 20, 20 }));
+        hover({ 20, 20 });
         QCOMPARE(angle_->value(), angle);
         QCOMPARE(distance_->value(), distance);
     }
@@ -129,9 +138,9 @@ private slots:
     void cursor()
     {
         // Hovering: an open hand over the disc only.
-        QTest::mouseMove(plan_, at({ 158, 122 }));
+        hover({ 158, 122 });
         QCOMPARE(plan_->cursor().shape(), Qt::OpenHandCursor);
-        QTest::mouseMove(plan_, at({ 60, 60 }));
+        hover({ 60, 60 });
         QCOMPARE(plan_->cursor().shape(), Qt::ArrowCursor);
         // Dragging: a closed hand, on the plan or off it.
         QTest::mousePress(plan_, Qt::LeftButton, {}, at({ 60, 60 }));
