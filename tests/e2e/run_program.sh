@@ -36,10 +36,12 @@ printf '[wave]\nfile=%s\n' "$work/out.wav" > "$work/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf"
 
 args=()
+cwd=/
 if [ "$mode" = file ]; then
-    # A sound of the user's, in two channels, given on the command line.
+    # A sound of the user's, in two channels, named on the command line from its own folder.
     sox -n -r 44100 -c 2 "$work/stereo.wav" synth 0.5 sine 440
-    args=("$work/stereo.wav")
+    args=(stereo.wav)
+    cwd=$work
 fi
 if [ "$mode" = nofile ]; then
     # A copy of the program in a folder with no sound file beside it.
@@ -48,7 +50,7 @@ if [ "$mode" = nofile ]; then
     program="$work/bin/virelda"
 fi
 
-(cd / && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
+(cd "$cwd" && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
