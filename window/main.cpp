@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,37 @@ void Refuse(const QString &line)
     std::fprintf(stderr, "virelda: %s\n", line.toLocal8Bit().constData());
 }
 
+// Qt ends the process with abort() when it cannot reach a display; while the application
+// starts, its messages are held back, and a fatal one becomes one line and exit code 1.
+QtMessageHandler g_qtHandler = nullptr;
+QList<QPair<QtMsgType, QString>> g_heldMessages;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        g_heldMessages.append({ type, message });
+        return;
+    }
+    // Qt's first complaint names the cause ("could not connect to display"); its fatal one
+    // only says that no platform plugin could start.
+    QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().second;
+    reason = reason.section(u'\n', 0, 0).trimmed();
+    std::fprintf(stderr, "virelda: cannot open a window: %s\n", reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void StopHoldingMessages()
+{
+    qInstallMessageHandler(g_qtHandler);
+    const QMessageLogContext context;
+    for (const auto &[type, message] : std::as_const(g_heldMessages)) {
+        if (g_qtHandler)
+            g_qtHandler(type, context, message);
+    }
+    g_heldMessages.clear();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,7 +99,9 @@ int main(int argc, char *argv[])
 
     // Qt sees only the program's name: every argument was the program's own.
     int qtArgc = 1;
+    g_qtHandler = qInstallMessageHandler(HoldStartMessage);
     QApplication app(qtArgc, argv);
+    StopHoldingMessages();
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.virelda.Virelda"));
     // The window draws its view as it is built, before it is first shown.

@@ -37,6 +37,9 @@ private slots:
         const QString version = QStringLiteral("virelda " VIRELDA_VERSION "\n");
         QTest::newRow("none") << QStringList() << kRunning << QString() << QString();
         QTest::newRow("FILE") << QStringList { "mine.wav" } << kRunning << QString() << QString();
+        QTest::newRow("none, and no display to open the window on")
+                << QStringList() << 1 << QString()
+                << "virelda: cannot open a window: could not connect to display\n";
         QTest::newRow("missing FILE")
                 << QStringList { "x.wav" } << 2 << QString()
                 << "virelda: cannot open 'x.wav': No such file or directory\n";
@@ -69,7 +72,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // With no display a window cannot start; only a program that keeps running needs one.
+        // With no display a window cannot start; only a program that keeps running gets one.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            code == kRunning ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
         program.setProcessEnvironment(environment);
