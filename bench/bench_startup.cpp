@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,18 @@ int Run(int argc, char **argv)
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     Samples bare, withSound, program;
-    // Alternate, so that a slow moment of the machine hits all alike.
+    // Interleaved, each taking its turn first, so that a slow moment of the machine and the
+    // X server's clean-up after the run before hit all alike; a pause lets that clean-up end.
+    const std::function<void()> runs[] = {
+        [&] { bare.Add(RunChild(VIRELDA_BARE_WINDOW, nullptr)); },
+        [&] { withSound.Add(RunChild(VIRELDA_BARE_WITH_SOUND, nullptr)); },
+        [&] { program.Add(RunChild(argv[0], "virelda")); },
+    };
     for (int i = 0; i < rounds; ++i) {
-        bare.Add(RunChild(VIRELDA_BARE_WINDOW, nullptr));
-        withSound.Add(RunChild(VIRELDA_BARE_WITH_SOUND, nullptr));
-        program.Add(RunChild(argv[0], "virelda"));
+        for (std::size_t k = 0; k < std::size(runs); ++k) {
+            runs[(std::size_t(i) + k) % std::size(runs)]();
+            usleep(50 * 1000);
+        }
     }
 
     const std::string title = "start-up, median of " + std::to_string(rounds) + " fresh processes";
