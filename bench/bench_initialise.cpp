@@ -3,6 +3,7 @@
 // engine buffers its two loads leave behind, in plain OpenAL Soft calls. Each run is a fresh
 // process, so the peak memory is that run's own.
 //   bench_initialise [ROUNDS_SMALL [ROUNDS_LARGE]]
+#include "child.h"
 #include "goal.h"
 #include "sound_file.h"
 #include "sound_scene.h"
@@ -11,9 +12,6 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <sndfile.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -179,29 +177,12 @@ struct Sample
 
 bool RunChild(const char *self, const char *mode, const std::string &folder, Sample &sample)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execl(self, self, mode, folder.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char text[64] = {};
-    const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
-        || WEXITSTATUS(status) != 0 || got <= 0 || std::sscanf(text, "%lf", &sample.ms) != 1) {
+    const auto run = bench::RunChild(self, { mode, folder });
+    if (!run || std::sscanf(run->output.c_str(), "%lf", &sample.ms) != 1) {
         std::fprintf(stderr, "bench_initialise: the %s run on %s failed\n", mode, folder.c_str());
         return false;
     }
-    sample.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    sample.peakMb = run->peakMb;
     return true;
 }
 

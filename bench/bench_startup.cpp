@@ -3,13 +3,13 @@
 // fresh process. A third program, the plain one linked against OpenAL Soft and libsndfile,
 // shows what loading the sound libraries at start costs.
 //   bench_startup [ROUNDS]
+#include "child.h"
 #include "first_paint.h"
 #include "goal.h"
 #include "main_window.h"
 
 #include <QApplication>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,30 +47,14 @@ struct Sample
 /// Runs program [mode] START_NS and reads the line it prints at its first paint.
 Sample RunChild(const char *program, const char *mode)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        std::exit(1);
-    const std::string start = std::to_string(FirstPaint::NowNs());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (mode)
-            execl(program, program, mode, start.c_str(), static_cast<char *>(nullptr));
-        else
-            execl(program, program, start.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char text[128] = {};
-    const ssize_t got = read(pipeFds[0], text, sizeof text - 1);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    std::vector<std::string> arguments;
+    if (mode)
+        arguments.emplace_back(mode);
+    arguments.push_back(std::to_string(FirstPaint::NowNs()));
+    const auto run = bench::RunChild(program, arguments);
     Sample sample;
     long kb = 0;
-    if (pid < 0 || got <= 0 || std::sscanf(text, "%lf %ld", &sample.ms, &kb) != 2) {
+    if (!run || std::sscanf(run->output.c_str(), "%lf %ld", &sample.ms, &kb) != 2) {
         std::fprintf(stderr, "bench_startup: %s reported nothing\n", program);
         std::exit(1);
     }

@@ -37,14 +37,6 @@ public:
         rows_.push_back({ what, own, reference, unit, goal });
     }
 
-    /// True when every goal was met.
-    bool Met() const
-    {
-        return std::all_of(rows_.begin(), rows_.end(), [](const Line &line) {
-            return !line.goal || line.own / line.reference <= *line.goal;
-        });
-    }
-
     void Print() const
     {
         std::printf("| %s | %s | %s | ratio | goal | |\n", title_.c_str(), own_.c_str(),

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# CPU of the real program over ten seconds, idle with its window open and while one HRTF source
-# plays, beside a bare Qt window of the same size: CPU time and wake-ups of the main thread.
-#   process_cpu.sh VIRELDA BARE_WINDOW
+# CPU of the real program over ten seconds, idle with its window open and while one source
+# plays at Medium quality (HRTF), beside its references measured in the same run: a bare Qt
+# window of the same size for idle, and the same sound in plain OpenAL Soft calls for playing.
+#   process_cpu.sh VIRELDA BARE_WINDOW RAW_OPENAL
 set -euo pipefail
 program=$1
 bare=$2
+raw=$3
 seconds=${SECONDS_TO_MEASURE:-10}
+# Playing costs what OpenAL Soft's mixing costs: the window adds at most a tenth to it.
+play_goal=1.10
 
 work=$(mktemp -d)
 pids=()
@@ -25,21 +29,21 @@ export XDG_RUNTIME_DIR="$work/runtime" HOME="$work" QT_QPA_PLATFORM=xcb
 # OpenAL Soft's null output mixes in real time, like a sound card, but plays nothing.
 export ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU nanoseconds of every thread of the process, and the main thread's wake-ups.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v + n}' "/proc/$1/task/$1/status"; }
 
-# Prints: CPU percent of one core, main-thread wake-ups per second.
+# Prints: CPU ms over the interval, main-thread wake-ups per second.
 measure() {
     local pid=$1 c0 w0 c1 w1
-    c0=$(cpu_ticks "$pid"); w0=$(wakeups "$pid")
+    c0=$(cpu_ns "$pid"); w0=$(wakeups "$pid")
     sleep "$seconds"
-    c1=$(cpu_ticks "$pid"); w1=$(wakeups "$pid")
-    awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t="$ticks" -v s="$seconds" \
-        'BEGIN { printf "%.2f %.1f\n", 100 * c / t / s, w / s }'
+    c1=$(cpu_ns "$pid"); w1=$(wakeups "$pid")
+    awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v s="$seconds" \
+        'BEGIN { printf "%.1f %.1f\n", c / 1e6, w / s }'
 }
 
-start() {
+start_window() {
     "$1" > /dev/null 2>&1 &
     local pid=$!
     pids+=("$pid")
@@ -49,18 +53,32 @@ start() {
     echo "$pid $wid"
 }
 
-read -r bare_pid _ < <(start "$bare" '^Bare$')
+read -r bare_pid _ < <(start_window "$bare" '^Bare$')
 read -r bare_cpu bare_wake < <(measure "$bare_pid")
-read -r app_pid app_wid < <(start "$program" '^Virelda$')
-read -r idle_cpu idle_wake < <(measure "$app_pid")
+kill "$bare_pid"
 
+"$raw" play > /dev/null &
+raw_pid=$!
+pids+=("$raw_pid")
+sleep 1
+read -r raw_cpu _ < <(measure "$raw_pid")
+kill "$raw_pid"
+
+read -r app_pid app_wid < <(start_window "$program" '^Virelda$')
+read -r idle_cpu idle_wake < <(measure "$app_pid")
 xdotool windowfocus --sync "$app_wid" key alt+i
 sleep 1
 xdotool key alt+b
 sleep 1
 read -r play_cpu play_wake < <(measure "$app_pid")
 
-printf '| %-40s | %8s | %18s |\n' "over ${seconds} s" "CPU %" "main wake-ups / s"
-printf '| %-40s | %8s | %18s |\n' "bare Qt window, idle" "$bare_cpu" "$bare_wake"
-printf '| %-40s | %8s | %18s |\n' "virelda, idle" "$idle_cpu" "$idle_wake"
-printf '| %-40s | %8s | %18s |\n' "virelda, one HRTF source playing" "$play_cpu" "$play_wake"
+verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "met" : "missed") }'; }
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) }'; }
+
+echo "| over ${seconds} s, CPU of all threads, wake-ups of the main thread | virelda | reference | ratio | goal | |"
+echo "|---|---|---|---|---|---|"
+echo "| idle, window open: main wake-ups / s | $idle_wake | bare Qt window $bare_wake | | none of our own: at most the bare window's | $(verdict "$(at_most "$idle_wake" "$bare_wake")") |"
+echo "| idle, window open: CPU | $idle_cpu ms | bare Qt window $bare_cpu ms | | at most the bare window's + 1 ms | $(verdict "$(at_most "$idle_cpu" "$(awk -v b="$bare_cpu" 'BEGIN { print b + 1 }')")") |"
+ratio=$(awk -v a="$play_cpu" -v b="$raw_cpu" 'BEGIN { printf "%.2f", a / b }')
+echo "| one source playing, Medium: CPU | $play_cpu ms | raw OpenAL Soft $raw_cpu ms | $ratio | at most $play_goal | $(verdict "$(at_most "$ratio" "$play_goal")") |"
+echo "| one source playing, Medium: main wake-ups / s | $play_wake | bare Qt window idle $bare_wake | | none of our own: at most the bare window's | $(verdict "$(at_most "$play_wake" "$bare_wake")") |"

@@ -11,6 +11,9 @@ target_compile_definitions(bench_startup PRIVATE
     VIRELDA_BARE_WINDOW="$<TARGET_FILE:bare_window>"
     VIRELDA_BARE_WITH_SOUND="$<TARGET_FILE:bare_with_sound>")
 add_dependencies(bench_startup bare_window bare_with_sound)
-add_executable(bench_latency ${CMAKE_CURRENT_LIST_DIR}/bench_latency.cpp)
-target_compile_definitions(bench_latency PRIVATE AL_ALEXT_PROTOTYPES VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}")
+add_executable(bench_latency ${CMAKE_CURRENT_LIST_DIR}/bench_latency.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h ${CMAKE_CURRENT_LIST_DIR}/latency_probe.h)
+target_compile_definitions(bench_latency PRIVATE
+    VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}"
+    VIRELDA_RAW_OPENAL="$<TARGET_FILE:raw_openal>")
 target_link_libraries(bench_latency PRIVATE virelda_window)
+add_dependencies(bench_latency raw_openal blip_wav)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimised tree and runs every benchmark, printing tables.
+# Installs what is missing, builds the optimised tree with the benchmarks and runs them all,
+# printing each figure beside its reference from the same run and its goal, "met" or "missed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset ci > /dev/null
-cmake --build --preset ci
-bin=build/ci/bin
-bench=build/ci/bench
+cmake --preset bench > /dev/null
+cmake --build --preset bench
+bin=build/bench/bin
+bench=build/bench/bench
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -23,13 +24,13 @@ mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" ALSOFT_CONF=/dev/null
 
 echo "## Start-up (real X server)"
-QT_QPA_PLATFORM=xcb "$bench/bench_startup" 20
+QT_QPA_PLATFORM=xcb "$bench/bench_startup" 30
 echo
 echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"
-bench/process_cpu.sh "$bin/virelda" "$bench/bare_window"
+bench/process_cpu.sh "$bin/virelda" "$bench/bare_window" "$bench/raw_openal"
 echo
 echo "## Initialise (loopback device, fresh processes)"
-"$bench/bench_initialise" 20 5
+"$bench/bench_initialise" 20 7
 echo
 echo "## Rendering (loopback device)"
 "$bench/bench_render"

@@ -1,0 +1,61 @@
+// Running one measurement in a fresh process: what it printed and what it used.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun
+{
+    std::string output;
+    double peakMb = 0; // peak resident memory of the whole run
+};
+
+/// Runs program with the given arguments and waits for it; nothing when it cannot be started,
+/// fails or prints nothing. Its standard error passes through.
+inline std::optional<ChildRun> RunChild(const std::string &program,
+                                        const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    std::vector<std::string> all { program };
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    for (std::string &each : all)
+        argv.push_back(each.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    ChildRun run;
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        run.output.append(chunk, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0 || run.output.empty()) {
+        std::fprintf(stderr, "%s failed\n", program.c_str());
+        return std::nullopt;
+    }
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+} // namespace bench
