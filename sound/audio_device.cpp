@@ -2,6 +2,7 @@
 #include "audio_device.h"
 
 #include "layer_calls.h"
+#include "openal_buffer.h"
 #include "openal_context.h"
 #include "openal_device.h"
 #include "openal_source.h"
@@ -10,6 +11,7 @@
 #include <AL/alext.h>
 
 #include <climits>
+#include <optional>
 
 namespace sound {
 
@@ -121,31 +123,37 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     if (Status status = CheckOutput(operation, device_->device); !status)
         return status.error();
 
-    // Setup loads one file twice in a row: the second load takes what the first decoded.
-    std::optional<SoundData> kept = lastLoad_.Take(path);
-    const bool decodedHere = !kept;
-    Result<SoundData> sound = kept ? std::move(*kept) : ReadSoundFile(path);
-    kept.reset();
-    if (!sound)
-        return sound.error().ForOperation(operation);
-    const WAVEFORMATEX format = sound.value().format;
-    if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
-        return Error { operation,
-                       "'" + path + "' is too large: its size in bytes does not fit a buffer" };
+    // Setup loads one file twice in a row: the second load plays what the first uploaded.
+    std::shared_ptr<const OpenAlBuffer> buffer = lastLoad_.Take(path);
+    std::optional<FileStamp> uploadedFrom;
+    if (!buffer) {
+        Result<SoundData> sound = ReadSoundFile(path);
+        if (!sound)
+            return sound.error().ForOperation(operation);
+        const WAVEFORMATEX &format = sound.value().format;
+        if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
+            return Error { operation,
+                           "'" + path + "' is too large: its size in bytes does not fit a buffer" };
+        Result<std::shared_ptr<const OpenAlBuffer>> uploaded
+                = OpenAlBuffer::Create(device_, sound.value().mono, format);
+        if (!uploaded)
+            return uploaded.error().ForOperation(operation);
+        buffer = std::move(uploaded.value());
+        uploadedFrom = sound.value().stamp;
+    } // the decoded samples go here, as soon as they are uploaded
 
     // HRTF is a property of the whole device: the newest buffer decides it.
     if (Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
         return status.error().ForOperation(operation);
-    Result<std::shared_ptr<OpenAlSource>> source = OpenAlSource::Create(
-            device_, sound.value().mono, format.samplesPerSec, algorithm.value().resampler);
+    Result<std::shared_ptr<OpenAlSource>> source
+            = OpenAlSource::Create(buffer, algorithm.value().resampler);
     if (!source)
         return source.error().ForOperation(operation);
-    source.value()->format = format;
     source.value()->algorithm3D = desc.algorithm3D;
-    desc.format = format;
-    // A decode is handed on once: what a load took from the previous one is dropped here.
-    if (decodedHere)
-        lastLoad_.Keep(path, std::move(sound.value()));
+    desc.format = buffer->format;
+    // A buffer is handed on once: one that this load took from the previous one is not kept.
+    if (uploadedFrom)
+        lastLoad_.Keep(path, *uploadedFrom, std::move(buffer));
     return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()));
 }
 

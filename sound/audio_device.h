@@ -4,8 +4,8 @@
 #include "audio_listener.h"
 #include "audio_source.h"
 #include "audio_types.h"
+#include "kept_buffer.h"
 #include "scene_report.h"
-#include "sound_file.h"
 #include "status.h"
 
 #include <cstdint>
@@ -52,7 +52,7 @@ public:
     /// resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a property of the
     /// whole device, so the newest buffer sets it for all; where the engine refuses HRTF
     /// the buffer is still made and panned. A load of the file that the previous load read,
-    /// unchanged since, uses the sound that load decoded instead of decoding it again.
+    /// unchanged since, plays the sound that load uploaded instead of reading it again.
     Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
     CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);
 
@@ -73,7 +73,7 @@ public:
 
 private:
     std::shared_ptr<OpenAlDevice> device_;
-    KeptSound lastLoad_;
+    KeptBuffer lastLoad_;
 };
 
 } // namespace sound

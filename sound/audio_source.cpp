@@ -2,6 +2,7 @@
 #include "audio_source.h"
 
 #include "layer_calls.h"
+#include "openal_buffer.h"
 #include "openal_device.h"
 #include "openal_source.h"
 
@@ -95,12 +96,13 @@ Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
 {
     constexpr const char *operation = "SetCurrentPosition";
     OpenAlSource &s = *source_;
-    const long long size = static_cast<long long>(s.frames) * s.format.blockAlign;
+    const OpenAlBuffer &sound = *s.buffer;
+    const long long size = static_cast<long long>(sound.frames) * sound.format.blockAlign;
     if (bytes < 0 || bytes >= size)
         return Error { operation,
                        "position " + std::to_string(bytes) + " is outside the sound (0.."
                                + std::to_string(size - 1) + " bytes)" };
-    const ALint frame = bytes / s.format.blockAlign;
+    const ALint frame = bytes / sound.format.blockAlign;
     return WithContext(ContextOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
         if (UnderWay(PlayStateOf(s.source)))
             alSourcei(s.source, AL_SAMPLE_OFFSET, frame);
@@ -117,7 +119,7 @@ Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
                 ALint frame = s.pendingFrame.value_or(0);
                 if (UnderWay(PlayStateOf(s.source)))
                     alGetSourcei(s.source, AL_SAMPLE_OFFSET, &frame);
-                return static_cast<std::int32_t>(frame * s.format.blockAlign);
+                return static_cast<std::int32_t>(frame * s.buffer->format.blockAlign);
             });
 }
 
@@ -154,7 +156,7 @@ const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
 
 const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
 {
-    return source_->format;
+    return source_->buffer->format;
 }
 
 Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const

@@ -1,17 +1,15 @@
-// Making and releasing a 3D OpenAL source with its buffer.
+// Making and releasing a 3D OpenAL source.
 #include "openal_source.h"
 
 #include "coordinates.h"
 #include "live_objects.h"
+#include "openal_buffer.h"
 #include "openal_context.h"
 #include "openal_device.h"
 
 #include <AL/alext.h>
 
-#include <algorithm>
 #include <cfloat>
-#include <cmath>
-#include <vector>
 
 namespace sound {
 
@@ -19,22 +17,6 @@ using openal::ContextGuard;
 using openal::LiveKind;
 
 namespace {
-
-Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
-{
-    if (alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE) {
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
-                     static_cast<ALsizei>(mono.size_bytes()), sampleRate);
-        return openal::CheckAl("alBufferData");
-    }
-    std::vector<ALshort> pcm(mono.size());
-    std::transform(mono.begin(), mono.end(), pcm.begin(), [](float sample) {
-        return static_cast<ALshort>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-    });
-    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
-                 static_cast<ALsizei>(pcm.size() * sizeof(ALshort)), sampleRate);
-    return openal::CheckAl("alBufferData");
-}
 
 Result<ALint> FindResampler(const std::string &name)
 {
@@ -56,29 +38,22 @@ Result<ALint> FindResampler(const std::string &name)
 
 OpenAlSource::~OpenAlSource()
 {
-    if (!device || (!source && !buffer))
+    if (!device || !source)
         return;
     ContextGuard guard(device->context);
     if (!guard.ok())
-        return; // nothing can be released without the context; the device frees them
-    if (source) {
-        alDeleteSources(1, &source); // stops it first
-        openal::CountDestroyed(LiveKind::Source);
-    }
-    if (buffer) {
-        alDeleteBuffers(1, &buffer);
-        openal::CountDestroyed(LiveKind::Buffer);
-    }
+        return; // nothing can be released without the context; the device frees it
+    alDeleteSources(1, &source); // stops it first, and lets go of its buffer
+    openal::CountDestroyed(LiveKind::Source);
 }
 
-Result<std::shared_ptr<OpenAlSource>> OpenAlSource::Create(std::shared_ptr<OpenAlDevice> device,
-                                                           std::span<const float> mono,
-                                                           int sampleRate,
-                                                           const std::string &resampler)
+Result<std::shared_ptr<OpenAlSource>>
+OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler)
 {
     auto state = std::make_shared<OpenAlSource>();
+    const std::shared_ptr<OpenAlDevice> device = buffer->device;
     state->device = device;
-    state->frames = static_cast<ALint>(mono.size());
+    state->buffer = std::move(buffer);
 
     ContextGuard guard(device->context);
     if (Status status = openal::CheckCurrent(guard); !status)
@@ -92,15 +67,6 @@ Result<std::shared_ptr<OpenAlSource>> OpenAlSource::Create(std::shared_ptr<OpenA
         resamplerIndex = found.value();
     }
 
-    alGenBuffers(1, &state->buffer);
-    if (Status status = openal::CheckAl("alGenBuffers"); !status) {
-        state->buffer = 0;
-        return status.error();
-    }
-    openal::CountCreated(LiveKind::Buffer);
-    if (Status status = Upload(state->buffer, mono, sampleRate); !status)
-        return status.error();
-
     alGenSources(1, &state->source);
     if (Status status = openal::CheckAl("alGenSources"); !status) {
         state->source = 0;
@@ -112,7 +78,7 @@ Result<std::shared_ptr<OpenAlSource>> OpenAlSource::Create(std::shared_ptr<OpenA
     // "none" (omnidirectional), which would make every cone do nothing.
     const ALuint id = state->source;
     const auto forward = ToOpenAl({ 0, 0, 1 });
-    alSourcei(id, AL_BUFFER, static_cast<ALint>(state->buffer));
+    alSourcei(id, AL_BUFFER, static_cast<ALint>(state->buffer->buffer));
     alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
     alSourcef(id, AL_REFERENCE_DISTANCE, 1.0f);
     alSourcef(id, AL_MAX_DISTANCE, FLT_MAX);

@@ -1,29 +1,26 @@
-// The owning handle of one OpenAL source playing one OpenAL buffer, on the device that
-// keeps them alive.
+// The owning handle of one OpenAL source, playing a buffer it shares, on the device that keeps
+// them alive.
 #pragma once
 
-#include "audio_types.h"
 #include "status.h"
 
 #include <AL/al.h>
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace sound {
 
+struct OpenAlBuffer;
 struct OpenAlDevice;
 
-/// Owns an OpenAL source and its buffer; its device outlives it.
+/// Owns an OpenAL source and shares the buffer it plays; both outlive the source.
 struct OpenAlSource
 {
     std::shared_ptr<OpenAlDevice> device;
+    std::shared_ptr<const OpenAlBuffer> buffer;
     ALuint source = 0;
-    ALuint buffer = 0;
-    WAVEFORMATEX format;
-    ALint frames = 0;
     std::string algorithm3D;
     /// A play cursor set while the source is not under way; OpenAL applies it at the next
     /// play but reports 0 until then.
@@ -34,10 +31,9 @@ struct OpenAlSource
     OpenAlSource &operator=(const OpenAlSource &) = delete;
     ~OpenAlSource();
 
-    /// Uploads mono samples at the given rate and makes a 3D source for them, at the
-    /// layer's defaults. resampler is an OpenAL resampler name, or empty for the default.
-    static Result<std::shared_ptr<OpenAlSource>> Create(std::shared_ptr<OpenAlDevice> device,
-                                                        std::span<const float> mono, int sampleRate,
+    /// Makes a 3D source playing buffer, on the buffer's device, at the layer's defaults.
+    /// resampler is an OpenAL resampler name, or empty for the default.
+    static Result<std::shared_ptr<OpenAlSource>> Create(std::shared_ptr<const OpenAlBuffer> buffer,
                                                         const std::string &resampler);
 };
 

@@ -219,21 +219,6 @@ std::optional<FileStamp> StampOf(const std::string &path)
     return StampFrom(file_status);
 }
 
-void KeptSound::Keep(const std::string &path, SoundData sound)
-{
-    path_ = path;
-    sound_ = std::move(sound);
-}
-
-std::optional<SoundData> KeptSound::Take(const std::string &path)
-{
-    std::optional<SoundData> taken;
-    taken.swap(sound_);
-    if (!taken || path != path_ || !taken->stamp || taken->stamp != StampOf(path))
-        return std::nullopt;
-    return taken;
-}
-
 Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)
 {
     if (bytes.empty())

@@ -39,22 +39,6 @@ Result<SoundData> ReadSoundFile(const std::string &path);
 /// The file at path as it is now; empty if it cannot be looked at.
 std::optional<FileStamp> StampOf(const std::string &path);
 
-/// The sound one load decoded, kept for the next load of the same file, so that loading one
-/// file twice in a row decodes it once.
-class KeptSound
-{
-public:
-    /// Keeps sound, read from path, in place of anything kept before.
-    void Keep(const std::string &path, SoundData sound);
-    /// The kept sound, if it was read from path and the file has the same size and
-    /// modification time now. Nothing is kept afterwards, whether it was taken or not.
-    std::optional<SoundData> Take(const std::string &path);
-
-private:
-    std::string path_;
-    std::optional<SoundData> sound_;
-};
-
 /// Reads a sound file held in memory; name is used in failure reasons.
 Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name);
 
