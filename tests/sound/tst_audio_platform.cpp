@@ -75,6 +75,8 @@ private slots:
     void defaultOutput();
     void loadsOfOneFile_data();
     void loadsOfOneFile();
+    void keptBufferGoesLast_data();
+    void keptBufferGoesLast();
 };
 
 void TestAudioPlatform::initTestCase()
@@ -631,13 +633,18 @@ bool WriteRate(const std::string &path, int rate, int frames = kFrames)
     return soundtest::WriteWav(path, SF_FORMAT_PCM_16, rate, 1, frames, soundtest::Sine(441, rate));
 }
 
-/// The rate of the sound a load made from path, or 0 when it failed.
-int LoadedRate(DirectSound8 &device, const std::string &path)
+std::shared_ptr<DirectSoundSecondaryBuffer8> Load(DirectSound8 &device, const std::string &path)
 {
     DSBUFFERDESC desc;
     desc.flags = DSBCAPS_CTRL3D;
     auto buffer = device.CreateSoundBufferFromFile(path, desc);
-    return buffer ? buffer.value()->Format().samplesPerSec : 0;
+    return buffer ? buffer.value() : nullptr;
+}
+
+/// The rate of the sound a load made from path, or 0 when it failed.
+int RateOf(const std::shared_ptr<DirectSoundSecondaryBuffer8> &buffer)
+{
+    return buffer ? buffer->Format().samplesPerSec : 0;
 }
 
 } // namespace
@@ -645,34 +652,71 @@ int LoadedRate(DirectSound8 &device, const std::string &path)
 void TestAudioPlatform::loadsOfOneFile_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("secondRate");
+    QTest::addColumn<bool>("shared");
     // Rewritten with the same size and time, the file looks unchanged: the second load shows
-    // the first decode, which proves it was not decoded again.
-    QTest::newRow("unchanged: the first decode is taken") << "none" << 22050;
-    QTest::newRow("modified later, same size") << "later" << 44100;
-    QTest::newRow("another size, same time") << "size" << 44100;
-    QTest::newRow("another file loaded in between") << "between" << 44100;
+    // the first one's sound, which proves it was neither read nor uploaded again.
+    QTest::newRow("unchanged: the first upload is played") << "none" << true;
+    QTest::newRow("modified later, same size") << "later" << false;
+    QTest::newRow("another size, same time") << "size" << false;
+    QTest::newRow("another file loaded in between") << "between" << false;
 }
 
 void TestAudioPlatform::loadsOfOneFile()
 {
     namespace fs = std::filesystem;
     QFETCH(QString, change);
-    QFETCH(int, secondRate);
+    QFETCH(bool, shared);
     const std::string path = Path("loaded twice.wav");
     QVERIFY(WriteRate(path, 22050));
     const fs::file_time_type written = fs::last_write_time(path);
     auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
     QVERIFY(device.ok());
-    QCOMPARE(LoadedRate(*device.value(), path), 22050);
+    const auto first = Load(*device.value(), path);
+    QCOMPARE(RateOf(first), 22050);
 
     QVERIFY(WriteRate(path, 44100, change == "size" ? 2 * kFrames : kFrames));
     fs::last_write_time(path, change == "later" ? written + std::chrono::seconds(1) : written);
     if (change == "between")
-        QCOMPARE(LoadedRate(*device.value(), tone48k_), kRate);
-    QCOMPARE(LoadedRate(*device.value(), path), secondRate);
-    // A decode is handed on once, then dropped: the third load reads the file as it is.
-    QCOMPARE(LoadedRate(*device.value(), path), 44100);
+        QCOMPARE(RateOf(Load(*device.value(), tone48k_)), kRate);
+    const auto second = Load(*device.value(), path);
+    QCOMPARE(RateOf(second), shared ? 22050 : 44100);
+    // Two sources; one buffer when the second load took the first one's.
+    QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, shared ? 1 : 2, 2 }));
+    // A buffer is handed on once, then dropped: the third load reads the file as it is.
+    QCOMPARE(RateOf(Load(*device.value(), path)), 44100);
+}
+
+void TestAudioPlatform::keptBufferGoesLast_data()
+{
+    QTest::addColumn<bool>("deviceFirst");
+    QTest::newRow("sources, then the device") << false;
+    QTest::newRow("the device, then the sources") << true;
+}
+
+void TestAudioPlatform::keptBufferGoesLast()
+{
+    QFETCH(bool, deviceFirst);
+    QCOMPARE(CountLiveObjects(), LiveObjects {});
+    {
+        auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("").value();
+        auto buffer = Load(*device, noise_);
+        QVERIFY(buffer);
+        auto source3D = buffer->GetDirectSound3DBuffer().value();
+        if (deviceFirst) {
+            device.reset();
+            buffer.reset();
+            // The 3D buffer keeps its source and its buffer; nothing else holds them now.
+            QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
+            VERIFY_OK(source3D->SetPosition(2, 0, 0, DS3D_IMMEDIATE));
+        } else {
+            buffer.reset();
+            source3D.reset();
+            // The device still keeps the buffer for a next load of the file.
+            QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 0 }));
+            QVERIFY(Load(*device, noise_));
+        }
+    }
+    QCOMPARE(CountLiveObjects(), LiveObjects {});
 }
 
 QTEST_GUILESS_MAIN(TestAudioPlatform)
