@@ -158,8 +158,8 @@ int Run(int argc, char **argv)
     QCoreApplication::processEvents();
     bench::Table table("one redraw of the " + std::to_string(box.width()) + "x"
                                + std::to_string(box.height()) + " view, "
-                               + QGuiApplication::platformName().toStdString() + ", median of "
-                               + std::to_string(rounds),
+                               + QGuiApplication::platformName().toStdString() + ", best of "
+                               + std::to_string(kRepeats) + " medians of " + std::to_string(rounds),
                        "Update_Display", "plain QPainter");
     // The best of a few rounds, each a median, the plain one in a fresh process every time:
     // a busy moment of the machine or a slow core then touches neither figure.
