@@ -1,7 +1,7 @@
 // Cost of one "Initialise" through the real InitialiseDirectSound on a loopback device, against
-// the least any Initialise must do: read the file once with the layer's reader and fill the two
-// engine buffers its two loads leave behind, in plain OpenAL Soft calls. Each run is a fresh
-// process, so the peak memory is that run's own.
+// the least any Initialise must do: read the file once with the layer's reader and fill one
+// engine buffer for both loads, in plain OpenAL Soft calls. Each run is a fresh process, so the
+// peak memory is that run's own.
 //   bench_initialise [ROUNDS_SMALL [ROUNDS_LARGE]]
 #include "child.h"
 #include "goal.h"
@@ -28,10 +28,10 @@ namespace {
 
 constexpr int kRate = 48000;
 
-// Initialise against its reference before it read the file only once, on the development
-// machine: 1.72 with the large file (median of four runs of 7, which ranged from 1.66 to
-// 1.85). The goal is at most 0.55 of that.
-constexpr double kTimeRatioBefore = 1.72;
+// Initialise against this reference with the large file before it read the file only once
+// and made one engine buffer (the layer as of 5b3d2ee, on the development machine, three runs
+// of 5: 2.01 to 2.06). The goal is at most 0.55 of that.
+constexpr double kTimeRatioBefore = 2.04;
 constexpr double kTimeGoal = 0.55 * kTimeRatioBefore;
 // One decoded copy at a time: no more memory at the peak than the reference, which holds one.
 constexpr double kMemoryGoal = 1.05;
@@ -90,8 +90,8 @@ int RunInitialise(const std::string &folder)
     return 0;
 }
 
-/// One read, then the scene in plain OpenAL Soft calls: a loopback device with HRTF, and the
-/// two buffers of the two loads, the first still held while the second is filled.
+/// The least an Initialise can do, in plain OpenAL Soft calls: one read, a loopback device with
+/// HRTF, one engine buffer of the samples and the two loads' sources playing from it.
 int RunReference(const std::string &folder)
 {
     const double start = NowMs();
@@ -118,22 +118,21 @@ int RunReference(const std::string &folder)
         std::fprintf(stderr, "the reference's loopback device could not be opened\n");
         return 1;
     }
-    ALuint buffers[2] = {};
+    ALuint buffer = 0;
     ALuint sources[2] = {};
-    alGenBuffers(2, buffers);
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
+                 static_cast<ALsizei>(mono.size() * sizeof(float)), rate);
     alGenSources(2, sources);
-    for (int i = 0; i < 2; ++i) {
-        alBufferData(buffers[i], AL_FORMAT_MONO_FLOAT32, mono.data(),
-                     static_cast<ALsizei>(mono.size() * sizeof(float)), rate);
-        alSourcei(sources[i], AL_BUFFER, static_cast<ALint>(buffers[i]));
-    }
+    for (const ALuint source : sources)
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
     alSource3f(sources[1], AL_POSITION, 3, 0, 0);
     alSourcef(sources[1], AL_GAIN, 1.0f);
     const bool ok = alGetError() == AL_NO_ERROR;
     const double ms = NowMs() - start;
 
     alDeleteSources(2, sources);
-    alDeleteBuffers(2, buffers);
+    alDeleteBuffers(1, &buffer);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
     alcCloseDevice(device);
@@ -257,7 +256,7 @@ int Run(int argc, char **argv)
     table.Print();
     std::printf("\nTime goal: at most %.2f of the reference (0.55 of %.2f, Initialise before it "
                 "read the file once).\nMemory goal: at most %.2f of the reference, which holds "
-                "one decoded copy and the two engine buffers.\n",
+                "one decoded copy and one engine buffer.\n",
                 kTimeGoal, kTimeRatioBefore, kMemoryGoal);
     return 0;
 }
