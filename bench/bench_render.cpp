@@ -26,7 +26,7 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kChunk = 1024;
 constexpr int kSeconds = 10;
-constexpr int kRepeats = 5;
+constexpr int kRepeats = 7;
 
 // The layer adds nothing to OpenAL Soft's own mixing.
 constexpr double kCostGoal = 1.05;
@@ -224,6 +224,7 @@ int Measure(const std::string &folder)
 
 int main()
 {
+    bench::StayOnThisCore();
     char pattern[] = "/tmp/virelda-bench-XXXXXX";
     const char *folder = mkdtemp(pattern);
     if (!folder) {

@@ -152,6 +152,7 @@ int Run(int argc, char **argv)
         return RunPlain(argc, argv, std::string(argv[2]) == "1", std::atoi(argv[3]));
     const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
 
+    bench::StayOnThisCore();
     QApplication app(argc, argv);
     view::PictureBox box;
     box.show();

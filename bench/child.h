@@ -1,6 +1,7 @@
 // Running one measurement in a fresh process: what it printed and what it used.
 #pragma once
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,19 @@ inline std::optional<ChildRun> RunChild(const std::string &program,
     }
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
+}
+
+/// Keeps this process, and the children it starts from here on, on the core it runs on now, so
+/// that a figure and its reference meet the same core, whatever else the machine runs.
+inline void StayOnThisCore()
+{
+    const int core = sched_getcpu();
+    if (core < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof one, &one);
 }
 
 } // namespace bench
