@@ -128,15 +128,20 @@ bool ThroughLayer(const std::string &path, const Quality &quality, float velocit
         || !Check(buffer->Play(sound::DSBPLAY_LOOPING)))
         return false;
 
-    std::vector<float> right;
-    right.reserve(std::size_t(seconds) * kRate);
+    // Memory touched and the first mixes made before the clock starts: a fresh process would
+    // otherwise pay for its first pages and the engine's first-use set-up inside the figure.
+    std::vector<float> right(std::size_t(seconds) * kRate);
     std::vector<float> chunk(std::size_t(2) * kChunk);
+    for (int warm = 0; warm < 10; ++warm) {
+        if (!Check(device->RenderLoopback(chunk)))
+            return false;
+    }
     const double start = CpuMs();
-    for (int done = 0; done < seconds * kRate; done += kChunk) {
+    for (std::size_t done = 0; done + kChunk <= right.size(); done += kChunk) {
         if (!Check(device->RenderLoopback(chunk)))
             return false;
         for (std::size_t i = 0; i < kChunk; ++i)
-            right.push_back(chunk[2 * i + 1]);
+            right[done + i] = chunk[2 * i + 1];
     }
     run.cpuMs = CpuMs() - start;
     std::tie(run.spuriousDb, run.peakHz) = bench::Spurious(right, kRate);

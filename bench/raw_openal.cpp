@@ -47,14 +47,18 @@ int Render(bool hrtf, const std::string &resampler, float velocity, float dopple
     RawScene scene;
     if (!scene.Build(Tone(frequency, kRate, kRate), kRate, hrtf, resampler, velocity, doppler))
         return 1;
-    std::vector<float> right;
-    right.reserve(std::size_t(seconds) * kRate);
+    // Memory touched and the first mixes made before the clock starts: a fresh process would
+    // otherwise pay for its first pages and the engine's first-use set-up inside the figure.
+    std::vector<float> right(std::size_t(seconds) * kRate);
     std::vector<float> chunk(std::size_t(2) * kChunk);
+    for (int warm = 0; warm < 10; ++warm) {
+        scene.Render(chunk);
+    }
     const double start = CpuMs();
-    for (int done = 0; done < seconds * kRate; done += kChunk) {
+    for (std::size_t done = 0; done + kChunk <= right.size(); done += kChunk) {
         scene.Render(chunk);
         for (std::size_t i = 0; i < kChunk; ++i)
-            right.push_back(chunk[2 * i + 1]);
+            right[done + i] = chunk[2 * i + 1];
     }
     const double cpu = CpuMs() - start;
     const auto [db, hz] = bench::Spurious(right, kRate);
