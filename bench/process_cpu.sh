@@ -33,18 +33,21 @@ export ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d\n", s}'; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v + n}' "/proc/$1/task/$1/status"; }
 
-# Prints: CPU ms over the interval, main-thread wake-ups per second.
-measure() {
-    local pid=$1 c0 w0 c1 w1
-    c0=$(cpu_ns "$pid"); w0=$(wakeups "$pid")
+# Each program is measured over the same interval as its reference, both on one core, so that
+# whatever else the machine does touches them alike.
+# Prints, for each process: CPU ms over the interval, main-thread wake-ups per second.
+measure_pair() {
+    local a=$1 b=$2 ca0 wa0 cb0 wb0 ca1 wa1 cb1 wb1
+    ca0=$(cpu_ns "$a"); wa0=$(wakeups "$a"); cb0=$(cpu_ns "$b"); wb0=$(wakeups "$b")
     sleep "$seconds"
-    c1=$(cpu_ns "$pid"); w1=$(wakeups "$pid")
-    awk -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v s="$seconds" \
-        'BEGIN { printf "%.1f %.1f\n", c / 1e6, w / s }'
+    ca1=$(cpu_ns "$a"); wa1=$(wakeups "$a"); cb1=$(cpu_ns "$b"); wb1=$(wakeups "$b")
+    awk -v ca=$((ca1 - ca0)) -v wa=$((wa1 - wa0)) -v cb=$((cb1 - cb0)) -v wb=$((wb1 - wb0)) \
+        -v s="$seconds" 'BEGIN { printf "%.1f %.1f %.1f %.1f\n", ca / 1e6, wa / s, cb / 1e6, wb / s }'
 }
 
+core=$(($(nproc) - 1))
 start_window() {
-    "$1" > /dev/null 2>&1 &
+    taskset -c "$core" "$1" > /dev/null 2>&1 &
     local pid=$!
     pids+=("$pid")
     local wid
@@ -54,23 +57,18 @@ start_window() {
 }
 
 read -r bare_pid _ < <(start_window "$bare" '^Bare$')
-read -r bare_cpu bare_wake < <(measure "$bare_pid")
+read -r app_pid app_wid < <(start_window "$program" '^Virelda$')
+read -r idle_cpu idle_wake bare_cpu bare_wake < <(measure_pair "$app_pid" "$bare_pid")
 kill "$bare_pid"
 
-"$raw" play > /dev/null &
+taskset -c "$core" "$raw" play > /dev/null &
 raw_pid=$!
 pids+=("$raw_pid")
-sleep 1
-read -r raw_cpu _ < <(measure "$raw_pid")
-kill "$raw_pid"
-
-read -r app_pid app_wid < <(start_window "$program" '^Virelda$')
-read -r idle_cpu idle_wake < <(measure "$app_pid")
 xdotool windowfocus --sync "$app_wid" key alt+i
 sleep 1
 xdotool key alt+b
 sleep 1
-read -r play_cpu play_wake < <(measure "$app_pid")
+read -r play_cpu play_wake raw_cpu _ < <(measure_pair "$app_pid" "$raw_pid")
 
 verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "met" : "missed") }'; }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) }'; }
