@@ -45,7 +45,8 @@ int Render(bool hrtf, const std::string &resampler, float velocity, float dopple
            int seconds)
 {
     RawScene scene;
-    if (!scene.Build(Tone(frequency, kRate, kRate), kRate, hrtf, resampler, velocity, doppler))
+    if (!scene.OpenLoopback(kRate, hrtf)
+        || !scene.Play(Tone(frequency, kRate, kRate), kRate, resampler, velocity, doppler))
         return 1;
     // Memory touched and the first mixes made before the clock starts: a fresh process would
     // otherwise pay for its first pages and the engine's first-use set-up inside the figure.
@@ -69,8 +70,9 @@ int Render(bool hrtf, const std::string &resampler, float velocity, float dopple
 int Latency()
 {
     RawScene scene;
-    if (!scene.Build(Tone(1000, bench::kLatencyRate, bench::kLatencyRate / 2), bench::kLatencyRate,
-                     false, ""))
+    if (!scene.OpenLoopback(bench::kLatencyRate, false)
+        || !scene.Play(Tone(1000, bench::kLatencyRate, bench::kLatencyRate / 2),
+                       bench::kLatencyRate, ""))
         return 1;
     std::printf(
             "%d\n",
@@ -81,32 +83,14 @@ int Latency()
 
 int Play()
 {
-    ALCdevice *device = alcOpenDevice(nullptr);
-    const ALCint attributes[] = { ALC_HRTF_SOFT, ALC_TRUE, 0 };
-    ALCcontext *context = device ? alcCreateContext(device, attributes) : nullptr;
-    if (!context || !alcMakeContextCurrent(context)) {
+    RawScene scene;
+    if (!scene.OpenDefault()) {
         std::fprintf(stderr, "raw_openal: no output device\n");
         return 1;
     }
     // As long and as fast as the program's own sound.
     constexpr int kSoundRate = 44100;
-    const std::vector<float> tone = Tone(660, kSoundRate, kSoundRate * 35 / 100);
-    ALuint buffer = 0;
-    ALuint source = 0;
-    alGenBuffers(1, &buffer);
-    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, tone.data(),
-                 static_cast<ALsizei>(tone.size() * sizeof(float)), kSoundRate);
-    alGenSources(1, &source);
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcei(source, AL_LOOPING, AL_TRUE);
-    alSource3f(source, AL_POSITION, 3, 0, 0);
-    const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
-    for (ALint i = 0; i < count; ++i) {
-        if (std::string(alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i)) == "Linear")
-            alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, i);
-    }
-    alSourcePlay(source);
-    if (alGetError() != AL_NO_ERROR) {
+    if (!scene.Play(Tone(660, kSoundRate, kSoundRate * 35 / 100), kSoundRate, "Linear")) {
         std::fprintf(stderr, "raw_openal: the source does not play\n");
         return 1;
     }
@@ -118,11 +102,6 @@ int Play()
     sigprocmask(SIG_BLOCK, &all, nullptr);
     int signal = 0;
     sigwait(&all, &signal);
-    alDeleteSources(1, &source);
-    alDeleteBuffers(1, &buffer);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
     return 0;
 }
 

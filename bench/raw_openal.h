@@ -1,5 +1,5 @@
-// One looping source on a loopback device in plain OpenAL Soft calls: the baseline that the
-// benchmarks hold our layer against.
+// One looping source in plain OpenAL Soft calls, on a loopback device or the default output:
+// the baseline that the benchmarks hold our layer against.
 #pragma once
 
 #include <AL/al.h>
@@ -21,9 +21,8 @@ struct RawScene
     RawScene(const RawScene &) = delete;
     RawScene &operator=(const RawScene &) = delete;
 
-    /// A mono float tone at (3, 0, 0); resampler "" keeps the engine's default.
-    bool Build(const std::vector<float> &tone, int rate, bool hrtf, const std::string &resampler,
-               float velocityX = 0, float doppler = 1)
+    /// A loopback device rendering stereo float at rate, with HRTF on or off.
+    bool OpenLoopback(int rate, bool hrtf)
     {
         device = alcLoopbackOpenDeviceSOFT(nullptr);
         const ALCint attributes[] = { ALC_FREQUENCY,
@@ -35,9 +34,21 @@ struct RawScene
                                       ALC_HRTF_SOFT,
                                       hrtf ? ALC_TRUE : ALC_FALSE,
                                       0 };
-        context = device ? alcCreateContext(device, attributes) : nullptr;
-        if (!context || !alcMakeContextCurrent(context))
-            return false;
+        return MakeContext(attributes);
+    }
+
+    /// The default output, with HRTF asked for.
+    bool OpenDefault()
+    {
+        device = alcOpenDevice(nullptr);
+        const ALCint attributes[] = { ALC_HRTF_SOFT, ALC_TRUE, 0 };
+        return MakeContext(attributes);
+    }
+
+    /// Plays a mono float tone in a loop at (3, 0, 0); resampler "" keeps the engine's default.
+    bool Play(const std::vector<float> &tone, int rate, const std::string &resampler,
+              float velocityX = 0, float doppler = 1)
+    {
         alSpeedOfSound(343.3f);
         alDopplerFactor(doppler);
         alGenBuffers(1, &buffer);
@@ -75,5 +86,12 @@ struct RawScene
             alcDestroyContext(context);
         if (device)
             alcCloseDevice(device);
+    }
+
+private:
+    bool MakeContext(const ALCint *attributes)
+    {
+        context = device ? alcCreateContext(device, attributes) : nullptr;
+        return context && alcMakeContextCurrent(context);
     }
 };
