@@ -7,6 +7,8 @@ set -euo pipefail
 program=$1
 x_close=$2
 mode=$3
+# shellcheck source=private_session.sh
+source "$(dirname "$0")/private_session.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in Xvfb xdotool pulseaudio pactl parecord sox; do
@@ -28,18 +30,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on the first free display number.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_private_x "$work"
 
 # Everything of the sound server lives in here; no client may start a server of its own.
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+use_private_home "$work"
 printf 'autospawn = no\n' > "$work/client.conf"
 export PULSE_CLIENTCONFIG="$work/client.conf" PULSE_SERVER="unix:$work/runtime/pulse/native"
 pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit -n \

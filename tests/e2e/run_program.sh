@@ -7,6 +7,8 @@ set -euo pipefail
 program=$1
 x_close=$2
 mode=$3
+# shellcheck source=private_session.sh
+source "$(dirname "$0")/private_session.sh"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -19,17 +21,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A private X server on the first free display number.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_private_x "$work"
 
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+use_private_home "$work"
 export QT_QPA_PLATFORM=xcb
 # OpenAL Soft writes what it plays into a wave file.
 printf '[wave]\nfile=%s\n' "$work/out.wav" > "$work/alsoft.conf"
