@@ -1,5 +1,6 @@
-# Sourced by the end-to-end scripts: a private X server and a private home for one run, both
-# inside the run's own folder. The caller defines fail() and kills $xvfb_pid when it ends.
+# Sourced by the end-to-end scripts: a private X server and home for one run, inside the
+# run's own folder, and the waits on the program's windows and its end. The caller defines
+# fail() and kills $xvfb_pid when it ends.
 
 # Starts Xvfb on the first free display number and points DISPLAY at it.
 start_private_x() {
@@ -19,4 +20,25 @@ use_private_home() {
     mkdir -p "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+}
+
+# Waits for a window other than the main one ($wid), named $1; its id goes to $box.
+box=
+await_box() {
+    box=
+    for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --name "^$1\$" | grep -v "^$wid\$" | head -n 1) && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "no box named $1 appeared"
+}
+
+# Waits for the program ($app_pid) to end by itself; its exit code goes to $code.
+code=
+finish() {
+    for _ in $(seq 100); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2> /dev/null && fail "the program did not end"
+    code=0
+    wait "$app_pid" || code=$?
+    app_pid=
 }

@@ -69,26 +69,11 @@ pulse_pid=
 # OpenAL Soft marks the device lost as soon as the connection breaks.
 sleep 0.5
 
-code=
-finish() {
-    for _ in $(seq 100); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2> /dev/null && fail "the program did not end"
-    code=0
-    wait "$app_pid" || code=$?
-    app_pid=
-}
-
 case "$mode" in
 change)
     # The right arrow of the angle bar (window-relative; there is no window manager).
     xdotool mousemove --window "$wid" 461 44 click 1
-    box=
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name '^Virelda$' | grep -v "^$wid\$" | head -n 1) \
-            && break
-        sleep 0.1
-    done
-    [ -n "$box" ] || fail "no error box appeared"
+    await_box Virelda
     xdotool windowfocus --sync "$box" key Return
     finish
     cat "$work/app.log"

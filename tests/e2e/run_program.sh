@@ -49,27 +49,6 @@ app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
 
-# Waits for a window other than the main one, named $1; its id goes to $box.
-box=
-await_box() {
-    box=
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name "^$1\$" | grep -v "^$wid\$" | head -n 1) && break
-        sleep 0.1
-    done
-    [ -n "$box" ] || fail "no box named $1 appeared"
-}
-
-# Waits for the program to end by itself; its exit code goes to $code.
-code=
-finish() {
-    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end"
-    code=0
-    wait "$app_pid" || code=$?
-    app_pid=
-}
-
 case "$mode" in
 play)
     xdotool key alt+i
