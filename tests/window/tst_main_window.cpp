@@ -3,6 +3,7 @@
 #include "picture_box.h"
 #include "readouts.h"
 #include "status_line.h"
+#include "view_colours.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
@@ -287,8 +288,6 @@ QRect SubControl(QScrollBar *bar, QStyle::SubControl part)
     option.upsideDown = bar->invertedAppearance();
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
 }
-
-const QColor kLightBlue(200, 200, 255);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Dragging the source on the plan, on Qt's offscreen platform: where the source goes, how many
 // Change events that raises, the cursor, and events that arrive in the middle of a redraw.
 #include "picture_box.h"
+#include "view_colours.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -9,12 +10,6 @@
 #include <QTest>
 
 using window::frmMain;
-
-namespace {
-
-const QColor kLightBlue(200, 200, 255);
-
-} // namespace
 
 class TestPlanDrag : public QObject
 {
