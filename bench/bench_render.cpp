@@ -105,14 +105,14 @@ bool ThroughLayer(const std::string &path, const Quality &quality, float velocit
     auto made = root->DirectSoundCreate("");
     if (!made)
         return Fail(made.error());
-    const auto device = made.value();
+    const auto &device = made.value();
     sound::DSBUFFERDESC desc;
     desc.flags = sound::DSBCAPS_CTRL3D;
     desc.algorithm3D = quality.algorithm;
     auto loaded = device->CreateSoundBufferFromFile(path, desc);
     if (!loaded)
         return Fail(loaded.error());
-    const auto buffer = loaded.value();
+    const auto &buffer = loaded.value();
     auto source = buffer->GetDirectSound3DBuffer();
     sound::DSBUFFERDESC primaryDesc;
     primaryDesc.flags = sound::DSBCAPS_PRIMARYBUFFER | sound::DSBCAPS_CTRL3D;

@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
-clang-format --dry-run --Werror "${files[@]}"
+clang-format-19 --dry-run --Werror "${files[@]}"
 echo "format check: ${#files[@]} files clean"

@@ -184,8 +184,7 @@ Result<SoundData> ReadSoundFile(const std::string &path)
                        reason == ENOENT ? std::string("cannot be read: no such file")
                                         : std::string("cannot be read: ") + std::strerror(reason));
     }
-    struct stat file_status
-    { };
+    struct stat file_status {};
     if (::fstat(fd, &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
         const bool directory = S_ISDIR(file_status.st_mode);
         ::close(fd);
@@ -212,8 +211,7 @@ Result<SoundData> ReadSoundFile(const std::string &path)
 
 std::optional<FileStamp> StampOf(const std::string &path)
 {
-    struct stat file_status
-    { };
+    struct stat file_status {};
     if (::stat(path.c_str(), &file_status) != 0)
         return std::nullopt;
     return StampFrom(file_status);

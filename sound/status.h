@@ -34,7 +34,8 @@ public:
     const Error &error() const
     {
         assert(error_);
-        return *error_;
+        // Asking a success for its error is the caller's fault, which the assert catches.
+        return *error_; // NOLINT(bugprone-unchecked-optional-access)
     }
 
 private:

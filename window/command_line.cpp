@@ -88,8 +88,7 @@ std::optional<QString> CannotOpen(const QString &path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-    struct stat status
-    { };
+    struct stat status {};
     const bool known = ::fstat(fd, &status) == 0;
     const int reason = errno;
     ::close(fd);
