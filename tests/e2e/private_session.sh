@@ -50,8 +50,8 @@ finish() {
 #   start_pipewire WORK SINK [SINK2]    pipewire, wireplumber and pipewire-pulse, on a D-Bus
 #                                       session of their own
 # Either returns once SINK (and SINK2) exist and SINK is the default output. It exports
-# PULSE_SERVER and PULSE_CLIENTCONFIG (no autospawn), so pactl, parecord and the program reach
-# this server and no other; start_pipewire also exports PIPEWIRE_RUNTIME_DIR and the
+# PULSE_SERVER, PULSE_CLIENTCONFIG (no autospawn) and PIPEWIRE_RUNTIME_DIR, so pactl, parecord
+# and the program reach this server and no other; start_pipewire also exports the
 # DBUS_SESSION_BUS_ADDRESS of its session. $sound_server names the server (pulseaudio or
 # pipewire); $server_pids holds its processes' ids. kill_sound_server kills them all at once,
 # as a crash would; stop_sound_server does that and ends the D-Bus session too: call it from
@@ -61,11 +61,14 @@ sound_server=
 server_pids=
 server_dbus_pid=
 
-# Sends the client tools to the server at $XDG_RUNTIME_DIR/pulse/native only.
-use_private_pulse_socket() {
+# Sends every client to the sockets in $XDG_RUNTIME_DIR only: a PulseAudio client to pulse/native
+# (never starting a server of its own), a PipeWire client to pipewire-0.
+use_private_sockets() {
     local work=$1
     printf 'autospawn = no\n' > "$work/client.conf"
     export PULSE_CLIENTCONFIG="$work/client.conf" PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+    unset PIPEWIRE_REMOTE
 }
 
 # Waits until `pactl info` answers; prints the logs given and fails if it never does.
@@ -98,7 +101,7 @@ start_pulseaudio() {
     local work=$1
     shift
     sound_server=pulseaudio
-    use_private_pulse_socket "$work"
+    use_private_sockets "$work"
     local loads=(--load=module-native-protocol-unix) sink
     for sink in "$@"; do loads+=(--load="module-null-sink sink_name=$sink rate=48000 channels=2"); done
     pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit -n "${loads[@]}" \
@@ -112,10 +115,8 @@ start_pipewire() {
     local work=$1
     shift
     sound_server=pipewire
-    use_private_pulse_socket "$work"
-    export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
-    unset PIPEWIRE_REMOTE
-    # wireplumber keeps its state (the chosen default sink among it) under the private home.
+    use_private_sockets "$work"
+    # wireplumber keeps its state, the default sink among it, under the private home.
     eval "$(dbus-launch --sh-syntax)" || fail "dbus-launch did not start a session bus"
     server_dbus_pid=$DBUS_SESSION_BUS_PID
     pipewire > "$work/pipewire.log" 2>&1 &
@@ -147,4 +148,44 @@ stop_sound_server() {
     kill_sound_server
     [ -n "$server_dbus_pid" ] && kill "$server_dbus_pid" 2> /dev/null || true
     server_dbus_pid=
+}
+
+# What a two-channel recording holds from its first sound on: prints "SECONDS LEFT RIGHT",
+# how long that part lasts and the RMS level of each channel over it (0 0 0 for silence).
+# The first second of a server's recording may be empty while its sink wakes, and a wave
+# file's take starts before the sound does: neither counts. Sox options before FILE describe a
+# file without a header; a file still being written is read as far as it goes.
+heard_levels() {
+    local from_sound=(silence 1 0.01 0.1%) seconds left right
+    seconds=$(sox "$@" -n "${from_sound[@]}" stat 2>&1 | awk '/^Length/ {print $3}')
+    left=$(sox "$@" -n "${from_sound[@]}" remix 1 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    right=$(sox "$@" -n "${from_sound[@]}" remix 2 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+    # Silence leaves no samples, and sox then prints nan for the levels.
+    awk -v s="$seconds" -v l="$left" -v r="$right" 'function n(x) { return x ~ /^[0-9.]+$/ ? x : 0 }
+        BEGIN { print n(s), n(l), n(r) }'
+}
+
+# Waits until the command given, which prints what heard_levels prints, finds at least
+# $sound_seconds of sound (1 unless set).
+sound_seconds=1
+await_sound() {
+    local levels
+    for _ in $(seq 100); do
+        levels=$("$@")
+        awk -v s="${levels%% *}" -v want="$sound_seconds" 'BEGIN { exit !(s >= want) }' && return 0
+        sleep 0.1
+    done
+    fail "no ${sound_seconds} s of sound in the recording (heard: $levels)"
+}
+
+# OpenAL Soft's wave writer begins its file again at each device reset: 1.19 rewinds and writes
+# over it, 1.24 appends a new header after the old one, which keeps the length of the take
+# before the reset (none, when nothing played yet) and is all a reader sees. Copies the last take,
+# what played after the last reset, to OUT.
+#   last_wave_take FILE OUT
+last_wave_take() {
+    local offset
+    offset=$(grep -obUaF 'WAVEfmt ' "$1" | tail -n 1 | cut -d: -f1)
+    [ -n "$offset" ] || fail "$1 holds no wave header"
+    tail -c "+$((offset - 8 + 1))" "$1" > "$2"
 }

@@ -28,6 +28,11 @@ export QT_QPA_PLATFORM=xcb
 # OpenAL Soft writes what it plays into a wave file.
 printf '[wave]\nfile=%s\n' "$work/out.wav" > "$work/alsoft.conf"
 export ALSOFT_DRIVERS=wave ALSOFT_CONF="$work/alsoft.conf"
+# What was played since the device was last set up (Initialise sets it up twice).
+played_levels() {
+    last_wave_take "$work/out.wav" "$work/take.wav"
+    heard_levels "$work/take.wav"
+}
 
 args=()
 cwd=/
@@ -52,17 +57,17 @@ xdotool windowfocus --sync "$wid"
 case "$mode" in
 play)
     xdotool key alt+i
-    sleep 1
+    # The file appears when Initialise opens the output; Begin Play waits behind the rest.
+    for _ in $(seq 100); do [ -s "$work/out.wav" ] && break; sleep 0.1; done
+    [ -s "$work/out.wav" ] || fail "Initialise opened no output"
     xdotool key alt+b
-    sleep 2
+    await_sound played_levels
     "$x_close" "$wid"
     finish
     cat "$work/app.log"
     [ "$code" -eq 0 ] || fail "exit code $code after a clean close"
-    [ -s "$work/out.wav" ] || fail "nothing was played"
-    left=$(sox "$work/out.wav" -n remix 1 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-    right=$(sox "$work/out.wav" -n remix 2 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-    echo "RMS left $left, right $right"
+    read -r seconds left right < <(played_levels)
+    echo "Played $seconds s at angle 0: RMS left $left, right $right"
     awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
         || fail "expected clear sound, louder on the right"
     ;;
@@ -78,18 +83,17 @@ file)
     xdotool key alt+i
     await_box error
     xdotool windowfocus --sync "$box" key Return
-    xdotool windowfocus --sync "$wid"
-    sleep 0.5
-    xdotool key alt+b
-    sleep 1
+    xdotool windowfocus --sync "$wid" key alt+b
+    sound_seconds=0.5
+    await_sound played_levels
     xdotool key ctrl+q
     finish
     cat "$work/app.log"
     [ "$code" -eq 0 ] || fail "exit code $code after Ctrl+Q"
-    [ -s "$work/out.wav" ] || fail "nothing was played"
-    rms=$(sox "$work/out.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-    echo "RMS $rms"
-    awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "the file was not heard"
+    read -r seconds left right < <(played_levels)
+    echo "Played $seconds s: RMS left $left, right $right"
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(l > 0.005 || r > 0.005) }' \
+        || fail "the file was not heard"
     ;;
 *)
     fail "unknown mode $mode"

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the real program on a sound server of its own (a null sink, recorded from its monitor)
+# in a private X server, driven from the keyboard:
+#   run_on_server.sh VIRELDA X_CLOSE SERVER play    Alt+I, Alt+B, close: exit 0, louder on the right
+#   run_on_server.sh VIRELDA X_CLOSE SERVER change  the server dies during playback, then one
+#                                                   angle step: the fatal box, exit 1
+#   run_on_server.sh VIRELDA X_CLOSE SERVER close   the server dies, then a close: no message, exit 0
+# SERVER is pulseaudio or pipewire. OpenAL Soft chooses its backend as it would for a user; the
+# run checks that it chose the one meant for that server.
+set -euo pipefail
+program=$1
+x_close=$2
+server=$3
+mode=$4
+# shellcheck source=private_session.sh
+source "$(dirname "$0")/private_session.sh"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+case "$server" in
+pulseaudio) tools=(pulseaudio) ;;
+pipewire) tools=(pipewire wireplumber pipewire-pulse dbus-launch) ;;
+*) fail "unknown server $server" ;;
+esac
+for tool in Xvfb xdotool pactl parecord sox "${tools[@]}"; do
+    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+record_pid=
+app_pid=
+cleanup() {
+    for pid in "$app_pid" "$record_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    done
+    stop_sound_server
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_private_x "$work"
+use_private_home "$work"
+"start_$server" "$work" test
+
+# The engine's log names the backend it chose; no JACK server may start for it.
+unset ALSOFT_DRIVERS
+export QT_QPA_PLATFORM=xcb ALSOFT_CONF=/dev/null ALSOFT_LOGLEVEL=3 JACK_NO_START_SERVER=1
+(cd / && exec "$program") > "$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) \
+    || fail "no window appeared"
+xdotool windowfocus --sync "$wid"
+
+heard=(-t raw -e signed-integer -b 16 -r 48000 -c 2 "$work/heard.raw")
+parecord --device=test.monitor --raw --format=s16le --rate=48000 --channels=2 --latency-msec=20 \
+    "$work/heard.raw" &
+record_pid=$!
+# The plan has the focus; Tab gives it to the angle bar, for the change below.
+xdotool key Tab alt+i
+# The program's stream appears when Initialise opens the output; Begin Play waits behind the rest.
+for _ in $(seq 100); do [ -n "$(pactl list short sink-inputs)" ] && break; sleep 0.1; done
+[ -n "$(pactl list short sink-inputs)" ] || fail "the program opened no stream on $server"
+xdotool key alt+b
+await_sound heard_levels "${heard[@]}"
+
+# 1.19 reaches PipeWire through pipewire-pulse; 1.24 has a backend of its own for it.
+backend=$(sed -n 's/.*Added "\(.*\)" for playback.*/\1/p' "$work/app.log" | head -n 1)
+expected=pulse
+if [ "$server" = pipewire ] && grep -q 'Supported backends:.*pipewire' "$work/app.log"; then
+    expected=pipewire
+fi
+echo "OpenAL Soft played through its $backend backend"
+[ "$backend" = "$expected" ] || fail "OpenAL Soft chose $backend, not $expected, on $server"
+
+# What the program said, without the engine's log.
+program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
+
+if [ "$mode" = play ]; then
+    "$x_close" "$wid"
+    finish
+    kill "$record_pid"
+    wait "$record_pid" || true
+    record_pid=
+    program_log
+    [ "$code" -eq 0 ] || fail "exit code $code after a clean close"
+    read -r seconds left right < <(heard_levels "${heard[@]}")
+    echo "Heard $seconds s at angle 0 on $server: RMS left $left, right $right"
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
+        || fail "expected clear sound, louder on the right"
+    echo "PASS: play on $server"
+    exit 0
+fi
+
+kill_sound_server
+wait "$record_pid" || true
+record_pid=
+# The engine learns of the loss on its own connection; its PulseAudio backend logs it. Give a
+# backend that logs nothing the same time.
+for _ in $(seq 20); do grep -q 'failure!' "$work/app.log" && break; sleep 0.1; done
+
+case "$mode" in
+change)
+    xdotool windowfocus --sync "$wid" key Right
+    await_box Virelda
+    xdotool windowfocus --sync "$box" key Return
+    finish
+    program_log
+    [ "$code" -eq 1 ] || fail "exit code $code, not 1, after the lost output"
+    grep -qx 'virelda: SetPosition failed: the sound output was lost: the sound server stopped or the device was removed' \
+        "$work/app.log" || fail "standard error does not name the lost output"
+    ;;
+close)
+    "$x_close" "$wid"
+    finish
+    program_log
+    [ "$code" -eq 0 ] || fail "exit code $code after closing a window whose output was lost"
+    if grep -q '^virelda:' "$work/app.log"; then fail "the close reported an error"; fi
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "PASS: $mode on $server"
