@@ -59,8 +59,14 @@ record_pid=$!
 # The plan has the focus; Tab gives it to the angle bar, for the change below.
 xdotool key Tab alt+i
 # The program's stream appears when Initialise opens the output; Begin Play waits behind the rest.
-for _ in $(seq 100); do [ -n "$(pactl list short sink-inputs)" ] && break; sleep 0.1; done
-[ -n "$(pactl list short sink-inputs)" ] || fail "the program opened no stream on $server"
+# (It goes and comes back while Initialise sets the output up again: look once a turn.)
+streams=
+for _ in $(seq 100); do
+    streams=$(pactl list short sink-inputs 2> /dev/null) || true
+    [ -n "$streams" ] && break
+    sleep 0.1
+done
+[ -n "$streams" ] || fail "the program opened no stream on $server"
 xdotool key alt+b
 await_sound heard_levels "${heard[@]}"
 
