@@ -55,8 +55,8 @@ finish() {
 # DBUS_SESSION_BUS_ADDRESS of its session. $sound_server names the server (pulseaudio or
 # pipewire); $server_pids holds its processes' ids. kill_sound_server kills them all at once,
 # as a crash would; stop_sound_server does that and ends the D-Bus session too: call it from
-# the cleanup trap (a second call does nothing). A server that does not answer within 10 s
-# calls fail, after printing its log.
+# the cleanup trap (a second call does nothing). A server that ends, or does not answer within
+# 10 s, calls fail after printing its log.
 sound_server=
 server_pids=
 server_dbus_pid=
@@ -71,9 +71,20 @@ use_private_sockets() {
     unset PIPEWIRE_REMOTE
 }
 
+# True while every process of the server runs.
+server_running() {
+    local pid
+    # shellcheck disable=SC2086 # one id per word
+    for pid in $server_pids; do kill -0 "$pid" 2> /dev/null || return 1; done
+}
+
 # Waits until `pactl info` answers; prints the logs given and fails if it never does.
 await_pactl() {
-    for _ in $(seq 100); do pactl info > /dev/null 2>&1 && return 0; sleep 0.1; done
+    for _ in $(seq 100); do
+        pactl info > /dev/null 2>&1 && return 0
+        server_running || break
+        sleep 0.1
+    done
     cat "$@" >&2
     fail "$sound_server did not answer"
 }
@@ -121,7 +132,11 @@ start_pipewire() {
     server_dbus_pid=$DBUS_SESSION_BUS_PID
     pipewire > "$work/pipewire.log" 2>&1 &
     server_pids=$!
-    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+    for _ in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+        server_running || break
+        sleep 0.1
+    done
     [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { cat "$work/pipewire.log" >&2; fail "pipewire did not start"; }
     wireplumber > "$work/wireplumber.log" 2>&1 &
     server_pids="$server_pids $!"
