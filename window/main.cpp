@@ -41,20 +41,45 @@ void Refuse(const QString &line)
     std::fprintf(stderr, "virelda: %s\n", line.toLocal8Bit().constData());
 }
 
-// Qt ends the process with abort() when it cannot reach a display; while the application
-// starts, its messages are held back, and a fatal one becomes one line and exit code 1.
-QtMessageHandler g_qtHandler = nullptr;
-QList<QPair<QtMsgType, QString>> g_heldMessages;
+// Qt ends the process with abort() when it cannot reach a display. While the application
+// starts, the platform plugin's messages are held back, and a fatal one becomes one line with the
+// plugin's reason and exit code 1. Qt's other messages (a warning about the C locale, say) are
+// not the reason: they pass on at once, as Qt's own.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
 
-void HoldStartMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Qt returns its own default handler when none was installed before: never null once set.
+QtMessageHandler g_qtHandler = nullptr;
+QList<HeldMessage> g_heldMessages;
+
+bool FromPlatformPlugin(const QMessageLogContext &context)
+{
+    return context.category && qstrncmp(context.category, "qt.qpa", 6) == 0;
+}
+
+void PassOn(const HeldMessage &message)
+{
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    g_qtHandler(message.type, context, message.text);
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        g_heldMessages.append({ type, message });
+        HeldMessage held { type, QByteArray(context.category), message };
+        if (FromPlatformPlugin(context))
+            g_heldMessages.append(std::move(held));
+        else
+            PassOn(held);
         return;
     }
-    // Qt's first complaint names the cause ("could not connect to display"); its fatal one
-    // only says that no platform plugin could start.
-    QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().second;
+    // The plugin's first complaint names the cause ("could not connect to display"); Qt's fatal
+    // one only says that no platform plugin could start.
+    QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().text;
     reason = reason.section(u'\n', 0, 0).trimmed();
     std::fprintf(stderr, "virelda: cannot open a window: %s\n", reason.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -64,11 +89,8 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &, const QString 
 void StopHoldingMessages()
 {
     qInstallMessageHandler(g_qtHandler);
-    const QMessageLogContext context;
-    for (const auto &[type, message] : std::as_const(g_heldMessages)) {
-        if (g_qtHandler)
-            g_qtHandler(type, context, message);
-    }
+    for (const HeldMessage &message : std::as_const(g_heldMessages))
+        PassOn(message);
     g_heldMessages.clear();
 }
 

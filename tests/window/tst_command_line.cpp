@@ -98,6 +98,42 @@ private slots:
         }
         QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
     }
+
+    // Qt's own start-up warnings come before the one line that says why no window opened; none
+    // of them is that reason.
+    void noDisplayAfterQtWarnings_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("qtWarning");
+        // Qt 6.8 warns of the C locale (Qt 6.4 says nothing there).
+        QTest::newRow("C locale") << "LC_ALL=C" << QString();
+        // Both Qt releases warn of this one before they try the display.
+        QTest::newRow("an unknown rounding policy")
+                << "QT_SCALE_FACTOR_ROUNDING_POLICY=bogus" << "bogus";
+    }
+    void noDisplayAfterQtWarnings()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, qtWarning);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda");
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        const QString reason = QStringLiteral("virelda: cannot open a window: could not connect "
+                                              "to display\n");
+        QVERIFY2(err.endsWith(reason), qPrintable(err));
+        const QString qtOwn = err.chopped(reason.size());
+        QVERIFY2(!qtOwn.contains(QStringLiteral("virelda")), qPrintable(err));
+        QVERIFY2(qtOwn.contains(qtWarning), qPrintable(err));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)
