@@ -18,7 +18,8 @@ namespace sound {
 namespace {
 
 // The 3D algorithms: whether the device renders through HRTF and the resampler each source
-// pitches its sound with (empty: the engine's default).
+// pitches its sound with. Every one names its resampler: the engine's default changed from
+// "Linear" (1.19) to "Cubic Spline" (1.24), and a quality must sound the same on both.
 struct Algorithm
 {
     bool hrtf = false;
@@ -28,7 +29,7 @@ struct Algorithm
 Result<Algorithm> FindAlgorithm(const std::string &name)
 {
     if (name.empty() || name == DS3DALG_NO_VIRTUALIZATION)
-        return Algorithm { false, "" };
+        return Algorithm { false, "Linear" };
     if (name == DS3DALG_HRTF_LIGHT)
         return Algorithm { true, "Linear" };
     if (name == DS3DALG_HRTF_FULL)

@@ -48,10 +48,10 @@ public:
 
     /// Loads a sound file into a new buffer and writes the file's format into desc.format.
     /// desc.algorithm3D picks the rendering: "" and DS3DALG_NO_VIRTUALIZATION pan between
-    /// the speakers; DS3DALG_HRTF_LIGHT renders through HRTF and pitches with a linear
-    /// resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a property of the
-    /// whole device, so the newest buffer sets it for all; where the engine refuses HRTF
-    /// the buffer is still made and panned. A load of the file that the previous load read,
+    /// the speakers and pitch with a linear resampler; DS3DALG_HRTF_LIGHT renders through HRTF
+    /// with the linear resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a
+    /// property of the whole device, so the newest buffer sets it for all; where the engine refuses
+    /// HRTF the buffer is still made and panned. A load of the file that the previous load read,
     /// unchanged since, plays the sound that load uploaded instead of reading it again.
     Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
     CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);

@@ -59,13 +59,10 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     if (Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
-    std::optional<ALint> resamplerIndex;
-    if (!resampler.empty()) {
-        Result<ALint> found = FindResampler(resampler);
-        if (!found)
-            return found.error();
-        resamplerIndex = found.value();
-    }
+    // Named, never left to the engine: its default differs between releases.
+    Result<ALint> resamplerIndex = FindResampler(resampler);
+    if (!resamplerIndex)
+        return resamplerIndex.error();
 
     alGenSources(1, &state->source);
     if (Status status = openal::CheckAl("alGenSources"); !status) {
@@ -90,8 +87,7 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     alSourcef(id, AL_CONE_OUTER_ANGLE, 360.0f);
     alSourcef(id, AL_CONE_OUTER_GAIN, 1.0f);
     alSourcef(id, AL_GAIN, 1.0f);
-    if (resamplerIndex)
-        alSourcei(id, AL_SOURCE_RESAMPLER_SOFT, *resamplerIndex);
+    alSourcei(id, AL_SOURCE_RESAMPLER_SOFT, resamplerIndex.value());
     if (Status status = openal::CheckAl("alSourcei"); !status)
         return status.error();
 

@@ -27,10 +27,13 @@ enum class Stage {
 /// Enough of the sound to hear one whole loop of the blip.
 constexpr int kListenFrames = soundtest::kRate / 2;
 
-double LoudestEarDb(sound::DirectSound8 &device)
+/// The louder ear over one loop; after a close, once the engine's declicking fade is over.
+double LoudestEarDb(sound::DirectSound8 &device, bool afterStop = false)
 {
     soundtest::Heard heard;
-    const sound::Status status = soundtest::Render(device, kListenFrames, heard);
+    const sound::Status status = afterStop
+            ? soundtest::RenderAfterStop(device, kListenFrames, heard)
+            : soundtest::Render(device, kListenFrames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return std::max(soundtest::RmsDb(heard.left), soundtest::RmsDb(heard.right));
@@ -144,7 +147,7 @@ void TestClose::closeAt()
     QVERIFY(!window->Failed());
     QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
     if (device)
-        QVERIFY(LoudestEarDb(*device) < -150);
+        QVERIFY(LoudestEarDb(*device, true) < -150);
     // Handlers cut short by the close did not reach the sound.
     QCOMPARE(Control<QLabel>(*window, "lblVolume")->text(), QStringLiteral("100%"));
     if (scene.source3D)

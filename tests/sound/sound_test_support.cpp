@@ -1,6 +1,10 @@
 // Test helpers: sound files through libsndfile, loopback rendering and simple measures.
 #include "sound_test_support.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <QtGlobal>
 #include <sndfile.h>
 
 #include <cmath>
@@ -66,6 +70,14 @@ sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard)
     return sound::Status::Ok();
 }
 
+sound::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard)
+{
+    Heard fade;
+    if (sound::Status status = Render(device, kStopFadeFrames, fade); !status)
+        return status;
+    return Render(device, frames, heard);
+}
+
 double RmsDb(const std::vector<float> &samples)
 {
     double sum = 0;
@@ -117,6 +129,40 @@ double FrequencyHz(const std::vector<float> &samples, int rate)
     if (crossings < 2)
         return 0;
     return (crossings - 1) * rate / (last - first);
+}
+
+EngineReport AskTheEngine(int loopbackRate, bool hrtf)
+{
+    ALCdevice *device
+            = loopbackRate == 0 ? alcOpenDevice(nullptr) : alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!device)
+        qFatal("OpenAL Soft opens no device");
+    const ALCint hrtfAsked = hrtf ? ALC_TRUE : ALC_FALSE;
+    const ALCint output[] = { ALC_HRTF_SOFT, hrtfAsked, 0 };
+    const ALCint loopback[] = { ALC_FREQUENCY,
+                                loopbackRate,
+                                ALC_FORMAT_CHANNELS_SOFT,
+                                ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT,
+                                ALC_FLOAT_SOFT,
+                                ALC_HRTF_SOFT,
+                                hrtfAsked,
+                                0 };
+    ALCcontext *context = alcCreateContext(device, loopbackRate == 0 ? output : loopback);
+    if (!context)
+        qFatal("OpenAL Soft makes no context");
+    EngineReport report;
+    const ALCchar *name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+    report.device = name ? name : "";
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &report.rate);
+    alcGetIntegerv(device, ALC_HRTF_STATUS_SOFT, 1, &report.hrtfStatus);
+    const ALCchar *set = alcGetString(device, ALC_HRTF_SPECIFIER_SOFT);
+    report.hrtfSet = set ? set : "";
+    if (alcGetError(device) != ALC_NO_ERROR)
+        qFatal("OpenAL Soft does not report its device");
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+    return report;
 }
 
 sound::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)

@@ -35,12 +35,33 @@ struct Heard
 /// Renders frames in small chunks, as a mixer would, and splits the ears.
 sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
 
+/// How long a stopped sound may still be heard. OpenAL Soft 1.19 cuts it at once; 1.24 fades it
+/// out to spare the listener a click, over at most 0.5 ms panned and 2.7 ms through HRTF (whose
+/// filters ring on) as measured here. Anything heard later is a sound that did not stop.
+inline constexpr int kStopFadeFrames = kRate / 100; // 10 ms
+
+/// What a listener hears once a stop has taken effect: renders the engine's fade, then frames.
+sound::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard);
+
 double RmsDb(const std::vector<float> &samples);
 /// How far the right ear lags the left, in milliseconds (negative: it leads), from the peak
 /// of the cross-correlation within maxLagMs.
 double LagMs(const Heard &heard, int rate, double maxLagMs);
 /// The frequency of a steady tone, from its rising zero crossings.
 double FrequencyHz(const std::vector<float> &samples, int rate);
+
+/// What OpenAL Soft itself reports of a device the test opens on its own, as any program would:
+/// the names and numbers that differ between its releases, for tests to compare with.
+struct EngineReport
+{
+    std::string device; // ALC_ALL_DEVICES_SPECIFIER
+    int rate = 0; // ALC_FREQUENCY
+    int hrtfStatus = -1; // ALC_HRTF_STATUS_SOFT
+    std::string hrtfSet; // ALC_HRTF_SPECIFIER_SOFT, empty while HRTF is off
+};
+/// The default output (loopbackRate 0) or a stereo float loopback device at loopbackRate, made
+/// with HRTF asked for or not. Ends the test program when OpenAL Soft cannot make it.
+EngineReport AskTheEngine(int loopbackRate, bool hrtf);
 
 /// The window's side of setup, with the controls at their start settings. Warnings are
 /// recorded (prompt, title), and duringWarning runs while one is "shown".

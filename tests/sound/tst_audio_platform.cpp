@@ -155,14 +155,16 @@ void TestAudioPlatform::interauralDelay()
                                         static_cast<float>(std::cos(radians)), DS3D_IMMEDIATE));
     Heard heard;
     VERIFY_OK(scene.Listen(9600, heard));
-    // The right ear hears a source on the right first.
+    // The right ear hears a source on the right first, by as much as a human head delays it:
+    // a sphere of 8.75 cm radius gives 0.66 ms at 90 degrees, measured heads 0.6 to 0.9 ms.
+    // Each release has its own data set (1.19: 0.71 ms, 1.24: 0.85 ms).
     const double lag = soundtest::LagMs(heard, kRate, 2.0);
     const QString measured = QString("lag %1 ms, left %2 dB, right %3 dB")
                                      .arg(lag)
                                      .arg(soundtest::RmsDb(heard.left))
                                      .arg(soundtest::RmsDb(heard.right));
     if (hrtf)
-        QVERIFY2(lag <= -0.5 && lag >= -0.8, qPrintable(measured));
+        QVERIFY2(lag <= -0.6 && lag >= -0.9, qPrintable(measured));
     else
         QVERIFY2(lag == 0.0, qPrintable(measured));
     if (degrees < 90)
@@ -481,8 +483,8 @@ void TestAudioPlatform::playback()
     VERIFY_OK(buffer.Stop());
     QVERIFY(!buffer.IsPlaying().value());
     const std::int32_t stoppedAt = buffer.GetCurrentPosition().value();
-    VERIFY_OK(soundtest::Render(*scene.device, 4800, heard));
-    QVERIFY(soundtest::RmsDb(heard.left) < -100);
+    VERIFY_OK(soundtest::RenderAfterStop(*scene.device, 4800, heard));
+    QVERIFY(soundtest::RmsDb(heard.left) < -200 && soundtest::RmsDb(heard.right) < -200);
     QCOMPARE(buffer.GetCurrentPosition().value(), stoppedAt);
 
     // Rewinding a stopped buffer and playing from the start.
@@ -579,8 +581,12 @@ void TestAudioPlatform::twoDevicesInARow()
 
 void TestAudioPlatform::hrtfRefused()
 {
-    // No HRTF data set exists for this rate: the buffer still plays, panned.
-    auto device = DirectX8::CreateLoopback(22050)->DirectSoundCreate("");
+    // The engine reads its configuration once per process: CTest runs this again under one
+    // that leaves no HRTF data set to use (no-hrtf-data.conf), as tst_audio_platform_no_hrtf_data.
+    if (!qEnvironmentVariable("ALSOFT_CONF").endsWith(QLatin1String("/no-hrtf-data.conf")))
+        QSKIP("needs an OpenAL Soft configuration without HRTF data sets");
+    // The buffer asking for HRTF is still made, and plays panned.
+    auto device = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("");
     QVERIFY(device.ok());
     DSBUFFERDESC desc;
     desc.flags = DSBCAPS_CTRL3D;

@@ -38,6 +38,16 @@ soundtest::Heard Listen(DirectSound8 &device, int frames)
     return heard;
 }
 
+/// What is heard after a stop, once the engine's declicking fade is over.
+soundtest::Heard ListenAfterStop(DirectSound8 &device, int frames)
+{
+    soundtest::Heard heard;
+    const Status status = soundtest::RenderAfterStop(device, frames, heard);
+    if (!status)
+        qFatal("%s", status.error().Describe().c_str());
+    return heard;
+}
+
 } // namespace
 
 class TestSoundScene : public QObject
@@ -309,7 +319,7 @@ private slots:
         QVERIFY(StopPlay(scene).ok());
         QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
         QCOMPARE(scene.sourceBuffer->GetCurrentPosition().value(), 0);
-        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) < kSilence);
+        QVERIFY(soundtest::RmsDb(ListenAfterStop(*scene.soundDevice, 4800).right) < kSilence);
 
         // Started again, it plays from its first sample: the same output as the first start.
         QVERIFY(BeginPlay(scene).ok());
@@ -341,7 +351,7 @@ private slots:
         QVERIFY(Shutdown(scene).ok());
         QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
         QVERIFY(scene.source3D && scene.listener3D);
-        QVERIFY(soundtest::RmsDb(Listen(*device, 4800).right) < kSilence);
+        QVERIFY(soundtest::RmsDb(ListenAfterStop(*device, 4800).right) < kSilence);
         // The 3D buffer still holds the source; it goes with the scene.
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
         scene = SoundScene();

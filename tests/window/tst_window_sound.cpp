@@ -5,6 +5,7 @@
 #include "sound_test_support.h"
 #include "window_fixture.h"
 
+#include <AL/alext.h>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -518,27 +519,28 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("algorithm");
-        QTest::addColumn<QString>("hrtf");
+        QTest::addColumn<bool>("hrtf");
         QTest::addColumn<QString>("resampler");
+        // The program names the resampler of every quality: the same on every release.
         QTest::newRow("low") << "optLow"
-                             << "DS3DALG_NO_VIRTUALIZATION"
-                             << "HRTF off: not requested at Low quality"
-                             << "Resampler: Linear";
+                             << "DS3DALG_NO_VIRTUALIZATION" << false << "Resampler: Linear";
         QTest::newRow("medium") << "optMedium"
-                                << "DS3DALG_HRTF_LIGHT"
-                                << "HRTF on (default-48000)"
-                                << "Resampler: Linear";
+                                << "DS3DALG_HRTF_LIGHT" << true << "Resampler: Linear";
         QTest::newRow("high") << "optHigh"
-                              << "DS3DALG_HRTF_FULL"
-                              << "HRTF on (default-48000)"
-                              << "Resampler: 23rd order Sinc";
+                              << "DS3DALG_HRTF_FULL" << true << "Resampler: 23rd order Sinc";
     }
     void qualityAndStatusLine()
     {
         QFETCH(QString, option);
         QFETCH(QString, algorithm);
-        QFETCH(QString, hrtf);
+        QFETCH(bool, hrtf);
         QFETCH(QString, resampler);
+        // The device's name and its HRTF set differ between releases: the engine tells them.
+        const soundtest::EngineReport engine = soundtest::AskTheEngine(soundtest::kRate, hrtf);
+        QCOMPARE(engine.hrtfStatus, hrtf ? ALC_HRTF_ENABLED_SOFT : ALC_HRTF_DISABLED_SOFT);
+        const QString hrtfLine = hrtf
+                ? QStringLiteral("HRTF on (%1)").arg(QString::fromStdString(engine.hrtfSet))
+                : QStringLiteral("HRTF off: not requested at Low quality");
         const auto window = make();
         auto *status = Control<QLabel>(*window, "lblStatus");
         QCOMPARE(status->text(), QStringLiteral("Not initialised"));
@@ -547,8 +549,10 @@ private slots:
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(window->Scene().sourceBuffer, firstError().c_str());
         QCOMPARE(QString::fromStdString(window->Scene().sourceBuffer->Algorithm3D()), algorithm);
-        const QString ready
-                = QStringLiteral("Ready\nOutput: Loopback, 48000 Hz\n") + hrtf + u'\n' + resampler;
+        const QString ready = QStringLiteral("Ready\nOutput: %1, %2 Hz\n")
+                                      .arg(QString::fromStdString(engine.device))
+                                      .arg(soundtest::kRate)
+                + hrtfLine + u'\n' + resampler;
         QCOMPARE(status->text(), ready);
         QCOMPARE(status->accessibleDescription(), ready);
 
