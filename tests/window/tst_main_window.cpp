@@ -424,11 +424,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
         Control<QRadioButton>(window, qPrintable(checked))->setChecked(true);
 
-        // The quality group is one stop, at its checked option.
-        const QStringList stops { "picDisplay",    "scrlAngle",  "scrlDistance",   checked,
-                                  "cmdLoad",       "cmdBegin",   "cmdEnd",         "scrlRolloff",
-                                  "scrlDoppler",   "scrlVolume", "scrlVelocity_x", "scrlVelocity_y",
-                                  "scrlVelocity_z" };
+        // The quality group is one stop, at its checked option; the status line, which opens
+        // its menu from the keyboard, comes after the layout's controls.
+        const QStringList stops { "picDisplay",     "scrlAngle",      "scrlDistance", checked,
+                                  "cmdLoad",        "cmdBegin",       "cmdEnd",       "scrlRolloff",
+                                  "scrlDoppler",    "scrlVolume",     "scrlVelocity_x",
+                                  "scrlVelocity_y", "scrlVelocity_z", "lblStatus" };
         const auto focus = [] {
             return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                : QStringLiteral("(none)");
