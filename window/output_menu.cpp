@@ -61,6 +61,8 @@ OutputMenu::OutputMenu(QWidget *statusLine, Hooks hooks)
 
 void OutputMenu::Popup(const QPoint &at)
 {
+    if (open_ && open_->isVisible())
+        return;
     hooks_.run([this, at] { return open(at); });
 }
 
@@ -91,6 +93,7 @@ sound::Status OutputMenu::open(const QPoint &at)
         choice.hrtf = name;
         hooks_.choose(choice);
     });
+    open_ = menu;
     menu->popup(statusLine_->mapToGlobal(at));
     return sound::Status::Ok();
 }
@@ -108,7 +111,8 @@ bool OutputMenu::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+        if (key->key() == Qt::Key_Menu
+            || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
             Popup(QPoint(0, 0));
             return true;
         }

@@ -5,8 +5,10 @@
 #include "output_choice.h"
 #include "status.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 
@@ -47,6 +49,8 @@ private:
 
     QWidget *statusLine_;
     Hooks hooks_;
+    /// The menu while it is open: one key may bring both a key press and a menu request.
+    QPointer<QMenu> open_;
 };
 
 } // namespace window

@@ -1,10 +1,9 @@
 // Choosing the output device and the HRTF data set by name, through setup on the real engine:
 // what it lists, a named output, a set of the user's own in the data folder, the interaural
 // delay each set gives, and the names it does not know.
+#include "own_hrtf_set.h"
 #include "sound_test_support.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,8 +16,7 @@ using namespace sound;
 
 namespace {
 
-// The user's own set, a copy of one the system ships, in a private data folder.
-const std::string kOwnSet = "Virelda test set";
+const std::string kOwnSet = soundtest::kOwnHrtfSet.toStdString();
 
 /// Setup's host with an output choice.
 class ChoiceHost : public soundtest::StartHost
@@ -67,18 +65,8 @@ private slots:
         noise_ = folder_.filePath(QStringLiteral("blip.wav")).toStdString();
         QVERIFY(soundtest::WriteWav(noise_, SF_FORMAT_PCM_16, soundtest::kRate, 1,
                                     soundtest::kRate, soundtest::Noise()));
-        // A copy of a set the system ships (one for 48 kHz where there is one) under a name of
-        // its own, where OpenAL Soft looks for the user's sets.
-        QStringList shipped = QDir(QStringLiteral("/usr/share/openal/hrtf"))
-                                      .entryList({ QStringLiteral("*.mhr") }, QDir::Files);
-        QVERIFY2(!shipped.isEmpty(), "no HRTF data set in /usr/share/openal/hrtf");
-        const auto for48k = std::find_if(shipped.begin(), shipped.end(),
-                                         [](const QString &name) { return name.contains("48000"); });
-        const QString source = for48k != shipped.end() ? *for48k : shipped.constFirst();
-        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("data/openal/hrtf")));
-        QVERIFY(QFile::copy("/usr/share/openal/hrtf/" + source,
-                            folder_.filePath(QStringLiteral("data/openal/hrtf/%1.mhr")
-                                                     .arg(QString::fromStdString(kOwnSet)))));
+        const QString source = soundtest::InstallOwnHrtfSet(folder_.filePath("data"));
+        QVERIFY2(!source.isEmpty(), "no HRTF data set to copy in /usr/share/openal/hrtf");
         qputenv("XDG_DATA_HOME", folder_.filePath(QStringLiteral("data")).toLocal8Bit());
         qInfo("the user's set is a copy of %s", qPrintable(source));
     }

@@ -1,4 +1,6 @@
 // The real program's command line, run with no display: what it prints, and its exit code.
+#include "own_hrtf_set.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,7 +14,7 @@ const QString kHint = QStringLiteral("Try 'virelda --help' for more information.
 constexpr int kRunning = -1;
 
 // The HRTF data set of the user's own, in the private data folder: the engine lists it first.
-const QString kOwnSet = QStringLiteral("Virelda test set");
+const QString &kOwnSet = soundtest::kOwnHrtfSet;
 
 // An expected text that begins with "^" need only begin the actual text; the rest varies with
 // the engine's release.
@@ -38,13 +40,7 @@ private slots:
         // The sound file as a FILE of the user's, away from the program.
         QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
                             folder_.filePath(QStringLiteral("mine.wav"))));
-        // A copy of a set the system ships, under a name of its own, where a user puts theirs.
-        const QStringList shipped
-                = QDir(QStringLiteral("/usr/share/openal/hrtf")).entryList({ "*.mhr" }, QDir::Files);
-        QVERIFY2(!shipped.isEmpty(), "no HRTF data set in /usr/share/openal/hrtf");
-        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("data/openal/hrtf")));
-        QVERIFY(QFile::copy("/usr/share/openal/hrtf/" + shipped.constFirst(),
-                            folder_.filePath("data/openal/hrtf/" + kOwnSet + ".mhr")));
+        QVERIFY(!soundtest::InstallOwnHrtfSet(folder_.filePath("data")).isEmpty());
     }
 
     void run_data()
