@@ -778,10 +778,11 @@ private slots:
         longest.built = true;
         longest.playing = true;
         longest.device = { "Built-in Audio Analog Stereo", 48000, false,
-                           sound::HrtfStatus::Required, "default-48000" };
+                           sound::HrtfStatus::Required, "default-48000",
+                           { "Built-in Audio Analog Stereo", "Built-In 44100hz" } };
         longest.resampler = "23rd order Sinc";
         longest.algorithm3D = "DS3DALG_NO_VIRTUALIZATION";
-        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL"));
+        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL", {}));
         QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
                  qPrintable(QString::number(status->heightForWidth(status->width()))));
         status->setText(window::LostOutputText());

@@ -154,7 +154,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         frmMain &window = shown();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         // Tab reaches the status line after the last control of the layout.
         Control<QWidget>(window, "scrlVelocity_z")->setFocus();
