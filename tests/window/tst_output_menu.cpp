@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sndfile.h>
+
 #include <cmath>
 
 using window::frmMain;
@@ -119,6 +121,9 @@ private slots:
     {
         QVERIFY(data_.isValid());
         QVERIFY(!soundtest::InstallOwnHrtfSet(data_.path()).isEmpty());
+        // Noise correlates sharply: the lag between the ears stands out.
+        QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
+                                    soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
         qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
     }
 
@@ -175,13 +180,16 @@ private slots:
         Choose(RightClick(window), "hrtfDataSetMenu", kOwnSet);
         QCOMPARE(status->text(),
                  "Not initialised\nInitialise asks for the HRTF data set " + kOwnSet);
+        window.SetSoundFile(data_.filePath("noise.wav"));
         QCOMPARE(Choices(Submenu(RightClick(window), "hrtfDataSetMenu")).filter("*"),
                  QStringList("*" + kOwnSet));
         OpenMenu()->close();
 
         click(window, "cmdLoad");
         QVERIFY(errors_->errors.empty());
-        QVERIFY2(status->text().contains("HRTF on (" + kOwnSet + ")"), qPrintable(status->text()));
+        QVERIFY2(status->text().startsWith("Ready\nOutput: "), qPrintable(status->text()));
+        QVERIFY2(status->text().contains("\nHRTF on (" + kOwnSet + ")\n"),
+                 qPrintable(status->text()));
         QVERIFY(!status->text().contains("next Initialise"));
         click(window, "cmdBegin");
 
@@ -195,10 +203,10 @@ private slots:
 
         // Back to the engine's own choice: it applies at the next Initialise.
         Choose(RightClick(window), "hrtfDataSetMenu", QStringLiteral("Default"));
-        QVERIFY2(status->text().endsWith("\nThe new HRTF data set applies at the next Initialise."),
+        QVERIFY2(status->text().contains("\nThe new HRTF data set applies at the next Initialise."),
                  qPrintable(status->text()));
         Control<QRadioButton>(window, "optLow")->setChecked(true);
-        QVERIFY2(status->text().endsWith(
+        QVERIFY2(status->text().contains(
                          "\nThe new quality and HRTF data set apply at the next Initialise."),
                  qPrintable(status->text()));
         click(window, "cmdLoad");
