@@ -68,13 +68,11 @@ int PrintNames(const sound::Result<std::vector<std::string>> &names, const char 
 }
 
 /// Whether the engine offers the name; if not, the refusal with the valid names is printed.
-/// Empty means "the default". The exit code to end with, or nothing to go on.
+/// The exit code to end with, or nothing to go on.
 std::optional<int> CheckName(const QString &name,
-                             const sound::Result<std::vector<std::string>> &names,
-                             const char *what, const char *one)
+                             const sound::Result<std::vector<std::string>> &names, const char *what,
+                             const char *one)
 {
-    if (name.isEmpty())
-        return std::nullopt;
     const auto offered = Offered(names, what);
     if (!offered)
         return 1;
@@ -145,13 +143,13 @@ int main(int argc, char *argv[])
     }
     // Names the engine does not know are refused now, not at Initialise.
     if (!line.device.isEmpty()) {
-        if (auto code = CheckName(line.device, sound::ListOutputDevices(), "output devices",
-                                  "output device"))
+        if (auto code
+            = CheckName(line.device, sound::ListOutputDevices(), "output devices", "output device"))
             return *code;
     }
     if (!line.hrtf.isEmpty()) {
-        if (auto code = CheckName(line.hrtf, sound::ListHrtfDataSets(), "HRTF data sets",
-                                  "HRTF data set"))
+        if (auto code
+            = CheckName(line.hrtf, sound::ListHrtfDataSets(), "HRTF data sets", "HRTF data set"))
             return *code;
     }
 

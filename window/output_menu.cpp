@@ -119,15 +119,14 @@ bool OutputMenu::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
+    case QEvent::FocusOut: {
         // A label draws no focus frame of its own: its text is highlighted while it has focus.
-        statusLine_->setAutoFillBackground(event->type() == QEvent::FocusIn);
-        statusLine_->setBackgroundRole(event->type() == QEvent::FocusIn ? QPalette::Highlight
-                                                                         : QPalette::Window);
-        statusLine_->setForegroundRole(event->type() == QEvent::FocusIn
-                                               ? QPalette::HighlightedText
-                                               : QPalette::WindowText);
+        const bool focused = event->type() == QEvent::FocusIn;
+        statusLine_->setAutoFillBackground(focused);
+        statusLine_->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
+        statusLine_->setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
         return false;
+    }
     default:
         return false;
     }

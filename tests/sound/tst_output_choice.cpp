@@ -63,8 +63,8 @@ private slots:
         QVERIFY(folder_.isValid());
         // Noise correlates sharply: the lag between the ears stands out.
         noise_ = folder_.filePath(QStringLiteral("blip.wav")).toStdString();
-        QVERIFY(soundtest::WriteWav(noise_, SF_FORMAT_PCM_16, soundtest::kRate, 1,
-                                    soundtest::kRate, soundtest::Noise()));
+        QVERIFY(soundtest::WriteWav(noise_, SF_FORMAT_PCM_16, soundtest::kRate, 1, soundtest::kRate,
+                                    soundtest::Noise()));
         const QString source = soundtest::InstallOwnHrtfSet(folder_.filePath("data"));
         QVERIFY2(!source.isEmpty(), "no HRTF data set to copy in /usr/share/openal/hrtf");
         qputenv("XDG_DATA_HOME", folder_.filePath(QStringLiteral("data")).toLocal8Bit());

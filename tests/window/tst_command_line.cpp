@@ -76,17 +76,19 @@ private slots:
                 << "virelda: cannot open '--help': No such file or directory\n";
 
         // Choosing the output and the HRTF data set by name (the null backend has one output).
-        QTest::newRow("--list-devices") << QStringList { "--list-devices" } << 0
-                                        << "No Output\n" << QString();
+        QTest::newRow("--list-devices") << QStringList { "--list-devices" } << 0 << "No Output\n"
+                                        << QString();
         QTest::newRow("--list-devices, with FILE")
-                << QStringList { "mine.wav", "--list-devices" } << 0 << "No Output\n" << QString();
+                << QStringList { "mine.wav", "--list-devices" } << 0 << "No Output\n"
+                << QString();
         QTest::newRow("--list-hrtf: the user's own set first")
-                << QStringList { "--list-hrtf" } << 0 << "^" + kOwnSet + "\n" << QString();
-        QTest::newRow("both lists") << QStringList { "--list-devices", "--list-hrtf" } << 2
-                                    << QString()
-                                    << "virelda: --list-devices and --list-hrtf cannot be given "
-                                       "together\n"
-                                            + kHint;
+                << QStringList { "--list-hrtf" } << 0 << "^" + kOwnSet + "\n"
+                << QString();
+        QTest::newRow("both lists")
+                << QStringList { "--list-devices", "--list-hrtf" } << 2 << QString()
+                << "virelda: --list-devices and --list-hrtf cannot be given "
+                   "together\n"
+                        + kHint;
         QTest::newRow("unknown device")
                 << QStringList { "--device=Speakers" } << 2 << QString()
                 << "virelda: unknown output device 'Speakers'; the sound engine offers:\n"
@@ -99,8 +101,8 @@ private slots:
                 << QStringList { "--device=No Output", "--hrtf=Nobody" } << 2 << QString()
                 << "^virelda: unknown HRTF data set 'Nobody'";
         QTest::newRow("device and set, with FILE")
-                << QStringList { "--device=No Output", "--hrtf=" + kOwnSet, "mine.wav" }
-                << kRunning << QString() << QString();
+                << QStringList { "--device=No Output", "--hrtf=" + kOwnSet, "mine.wav" } << kRunning
+                << QString() << QString();
         QTest::newRow("device and set, and no display")
                 << QStringList { "--device=No Output", "--hrtf=" + kOwnSet } << 1 << QString()
                 << "virelda: cannot open a window: could not connect to display\n";

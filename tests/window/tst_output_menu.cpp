@@ -222,7 +222,8 @@ private slots:
     {
         frmMain &window = shown(true);
         Choose(RightClick(window), "outputDeviceMenu", QStringLiteral("No Output"));
-        QCOMPARE(StatusLine(window)->text(), QStringLiteral("Not initialised\nInitialise opens No Output"));
+        QCOMPARE(StatusLine(window)->text(),
+                 QStringLiteral("Not initialised\nInitialise opens No Output"));
         click(window, "cmdLoad");
         QVERIFY(errors_->errors.empty());
         const sound::Result<sound::SceneReport> report = sound::ReportScene(window.Scene());
@@ -252,9 +253,11 @@ private slots:
         QCOMPARE(errors_->errors.size(), std::size_t(1));
         const sound::Error &error = errors_->errors.front();
         QCOMPARE(error.call, std::string("DirectSoundCreate"));
-        QVERIFY2(QString::fromStdString(error.reason).contains("\"USB headset\" could not be opened"),
+        QVERIFY2(QString::fromStdString(error.reason)
+                         .contains("\"USB headset\" could not be opened"),
                  error.reason.c_str());
-        QVERIFY(QString::fromStdString(error.reason).contains("Choose another output device, or Default"));
+        QVERIFY(QString::fromStdString(error.reason)
+                        .contains("Choose another output device, or Default"));
         // The fatal path released the scene, the first device with it, and closed the window.
         QVERIFY(!window.Scene().soundDevice && !window.Scene().sourceBuffer);
         QVERIFY(built.expired());

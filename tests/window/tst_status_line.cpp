@@ -149,7 +149,8 @@ private slots:
                 << "Ready\nOutput: Null Output, 48000 Hz\nHRTF off: not requested at Low quality\n"
                    "Resampler: Linear";
         QTest::newRow("everything chosen anew")
-                << asBuilt << sound::OutputChoice {} << "Ready\nOutput: Headphones, 48000 Hz\n"
+                << asBuilt << sound::OutputChoice {}
+                << "Ready\nOutput: Headphones, 48000 Hz\n"
                    "HRTF on (My head)\nResampler: Linear\n"
                    "The new quality, output device and HRTF data set apply at the next Initialise.";
     }
