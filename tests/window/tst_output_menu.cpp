@@ -124,7 +124,12 @@ private slots:
         // Noise correlates sharply: the lag between the ears stands out.
         QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
                                     soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
-        qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+        // Last among the system's data folders, so that it is not the engine's default and
+        // only a request for it by name gets it.
+        const QByteArray system = qEnvironmentVariableIsEmpty("XDG_DATA_DIRS")
+                ? QByteArray("/usr/local/share:/usr/share")
+                : qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", system + ':' + data_.path().toLocal8Bit());
     }
 
     void cleanup()
@@ -143,7 +148,7 @@ private slots:
         QCOMPARE(Choices(Submenu(menu, "outputDeviceMenu")),
                  QStringList("*Default") + Names(sound::ListOutputDevices()));
         const QStringList sets = Names(sound::ListHrtfDataSets());
-        QCOMPARE(sets.constFirst(), kOwnSet);
+        QVERIFY(sets.contains(kOwnSet) && sets.constFirst() != kOwnSet);
         QCOMPARE(Choices(Submenu(menu, "hrtfDataSetMenu")), QStringList("*Default") + sets);
     }
 
