@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the real program on a sound server of its own with two outputs (null sinks "First", the
-# default, and "Second"), chooses the second and records both sinks' monitors while it plays:
+# Runs the real program on a sound server of its own with two outputs (null sinks "first", the
+# default, and "second"), chooses the second and records both sinks' monitors while it plays:
 # the second hears the sound, the first stays silent.
-#   run_two_sinks.sh VIRELDA pulseaudio|pipewire option  chosen with --device=Second
+#   run_two_sinks.sh VIRELDA pulseaudio|pipewire option  chosen with --device=NAME
 #   run_two_sinks.sh VIRELDA pulseaudio|pipewire menu    chosen in the status line's menu
 set -euo pipefail
 program=$1
@@ -25,13 +25,12 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-server_pids=()
 record_pids=()
 cleanup() {
-    for pid in "$app_pid" "${record_pids[@]}" "$xvfb_pid" "${server_pids[@]}"; do
+    for pid in "$app_pid" "${record_pids[@]}" "$xvfb_pid"; do
         [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
     done
-    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2> /dev/null || true
+    stop_sound_server
     wait 2> /dev/null || true
     rm -rf "$work"
 }
@@ -39,60 +38,27 @@ trap cleanup EXIT
 
 start_private_x "$work"
 use_private_home "$work"
-# No client may start a server of its own, nor find the user's.
-printf 'autospawn = no\n' > "$work/client.conf"
-export PULSE_CLIENTCONFIG="$work/client.conf" PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-
-server_up() {
-    for _ in $(seq 100); do pactl info > /dev/null 2>&1 && return 0; sleep 0.1; done
-    cat "$work"/server*.log >&2 || true
-    fail "$server did not start"
-}
-sink() { # NAME DESCRIPTION
-    printf 'module-null-sink sink_name=%s rate=48000 channels=2 sink_properties=device.description=%s' "$1" "$2"
-}
-case "$server" in
-pulseaudio)
-    pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit -n \
-        --load="module-native-protocol-unix" --load="$(sink first First)" \
-        --load="$(sink second Second)" > "$work/server.log" 2>&1 &
-    server_pids+=($!)
-    server_up
-    ;;
-pipewire)
-    # PipeWire wants a session bus; its parts start in this order.
-    eval "$(dbus-launch --sh-syntax)"
-    pipewire > "$work/server-pipewire.log" 2>&1 &
-    server_pids+=($!)
-    sleep 0.5
-    wireplumber > "$work/server-wireplumber.log" 2>&1 &
-    server_pids+=($!)
-    pipewire-pulse > "$work/server-pulse.log" 2>&1 &
-    server_pids+=($!)
-    server_up
-    read -r -a args <<< "$(sink first First)"
-    pactl load-module "${args[@]}" > /dev/null
-    read -r -a args <<< "$(sink second Second)"
-    pactl load-module "${args[@]}" > /dev/null
-    ;;
-esac
-pactl set-default-sink first
-echo "$(pactl info | grep -E '^Server Name')"
+"start_$server" "$work" first second
+pactl info | grep -E '^Server Name'
 
 # The engine's own choice of backend, as a user has it: no ALSOFT_DRIVERS.
 export QT_QPA_PLATFORM=xcb ALSOFT_CONF=/dev/null
-# The outputs as the engine names them; PipeWire may take a moment to show a new sink.
+# The engine lists the server's sinks in the server's order, by their descriptions (which may
+# be alike: it numbers them then); a new sink may take a moment to show.
 for _ in $(seq 50); do
     "$program" --list-devices > "$work/devices" 2> "$work/list.log" || true
-    grep -qx Second "$work/devices" && break
+    [ "$(wc -l < "$work/devices")" -eq 2 ] && break
     sleep 0.2
 done
 echo "--list-devices:"
 sed 's/^/  /' "$work/devices"
-grep -qx Second "$work/devices" || fail "the engine does not list the sink Second"
+[ "$(wc -l < "$work/devices")" -eq 2 ] || fail "the engine does not list the two sinks"
+index=$(pactl list short sinks | cut -f 2 | grep -nx second | cut -d: -f1)
+second=$(sed -n "${index}p" "$work/devices")
+echo "the sink second is '$second'"
 
 args=()
-[ "$mode" = option ] && args=(--device=Second)
+[ "$mode" = option ] && args=("--device=$second")
 (cd / && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) \
@@ -106,7 +72,6 @@ menu)
     # "Output device", whose first entry is "Default", then the engine's list in its order.
     xdotool mousemove --window "$wid" 300 320 click 3
     sleep 0.5
-    index=$(grep -nx Second "$work/devices" | cut -d: -f1)
     xdotool key Down Right
     sleep 0.3
     for _ in $(seq "$index"); do xdotool key Down; done
@@ -137,8 +102,8 @@ cat "$work/app.log"
 
 rms() { sox "$work/$1.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
 first=$(rms first)
-second=$(rms second)
-echo "RMS on First (the default) $first, on Second (chosen) $second"
-awk -v r="$second" 'BEGIN { exit !(r > 0.002) }' || fail "the chosen output did not hear the sound"
+heard=$(rms second)
+echo "RMS on first (the default) $first, on second (chosen) $heard"
+awk -v r="$heard" 'BEGIN { exit !(r > 0.002) }' || fail "the chosen output did not hear the sound"
 awk -v r="$first" 'BEGIN { exit !(r < 0.0002) }' || fail "the default output was not silent"
 echo "PASS: $server $mode"
