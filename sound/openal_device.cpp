@@ -46,8 +46,7 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string
                            "the output device \"" + name
                                    + "\" could not be opened: it was unplugged, or its sound "
                                      "server stopped or no longer offers it. Choose another "
-                                     "output device, or Default (--device, or the status line's "
-                                     "menu), and start again." };
+                                     "output device, or Default." };
         return Error { "alcOpenDevice",
                        "no audio output device could be opened. Start the sound server "
                        "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
