@@ -6,8 +6,10 @@
 # removes it again; that is for throw-away machines (CI), and it refuses to run if a virelda
 # package is installed already.
 #   usage: scripts/check-package.sh [--install] <build-dir>
+# The unpacked desktop entry is also launched with a sound file, as a file manager's "Open with"
+# does (gio launch), and the status line is read on the accessibility bus.
 # Needs: cmake (cpack), dpkg-dev, file, desktop-file-utils, appstream, lintian, xvfb, xdotool,
-# python3, binutils.
+# python3, binutils, libglib2.0-bin (gio), sox, dbus-x11, at-spi2-core, python3-pyatspi.
 set -uo pipefail
 
 app_id=org.virelda.Virelda
@@ -128,7 +130,7 @@ fi
 build=$(realpath -e "$1" 2>/dev/null) || fail "no build folder at $1"
 [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder (no CPackConfig.cmake)"
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian apt-get \
-    Xvfb xdotool python3 readelf; do
+    Xvfb xdotool python3 readelf gio sox dbus-launch; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
 done
 if [ "$install" -eq 1 ] && dpkg-query -W -f='${Status}' virelda 2>/dev/null | grep -q "install ok installed"; then
@@ -279,6 +281,83 @@ start_program() {
     xvfb_pid=""
 }
 
+# Reads the status line ("Sound status") of the program $1 (its pid) on the accessibility bus.
+status_line() {
+    # Debian's pyatspi is for the system's Python, whatever else is on PATH.
+    /usr/bin/python3 - "$1" <<'EOF'
+import sys
+import pyatspi
+
+for app in pyatspi.Registry.getDesktop(0):
+    if app is None or app.get_process_id() != int(sys.argv[1]):
+        continue
+    stack = [app]
+    while stack:
+        node = stack.pop()
+        if node.name == "Sound status":
+            print(node.description)
+            sys.exit(0)
+        stack.extend(child for child in node if child is not None)
+sys.exit("no status line on the accessibility bus")
+EOF
+}
+
+# Launches the desktop entry of the root $1 with a sound file, as a file manager's "Open with"
+# does: the status line names the file, and after Initialise says it is the sound loaded.
+launch_with_file() {
+    local root=$1 desktop
+    desktop=$root/usr/share/applications/$app_id.desktop
+    grep -q '^Exec=virelda %f$' "$desktop" || fail "$desktop does not pass a file to the program"
+    grep -q '^MimeType=.*audio/x-wav;' "$desktop" || fail "$desktop offers no sound types"
+    rm -rf "$tmp/launch" && mkdir -p "$tmp/launch/home" "$tmp/launch/config" "$tmp/launch/run" &&
+        chmod 700 "$tmp/launch/run"
+    sox -n -r 48000 -c 1 "$tmp/launch/tone.flac" synth 1 sine 300 vol 0.5 ||
+        fail "sox cannot write a FLAC file"
+
+    exec 3>"$tmp/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    wait_for 10 test -s "$tmp/display" || fail "Xvfb did not start within 10 s"
+    # In a subshell: the session bus, the accessibility bus and the environment end with it.
+    (
+        export DISPLAY=":$(cat "$tmp/display")" HOME="$tmp/launch/home" \
+            XDG_CONFIG_HOME="$tmp/launch/config" XDG_RUNTIME_DIR="$tmp/launch/run" \
+            PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+            ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
+        eval "$(dbus-launch --sh-syntax)"
+        bus_pid=
+        pid=
+        trap 'kill $pid $bus_pid "$DBUS_SESSION_BUS_PID" 2>/dev/null' EXIT
+        /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/launch/bus.log" 2>&1 &
+        bus_pid=$!
+        cd "$tmp/launch" || exit 1
+        gio launch "$desktop" "$tmp/launch/tone.flac" >"$tmp/launch/gio.log" 2>&1 ||
+            { cat "$tmp/launch/gio.log"; echo "gio launch failed"; exit 1; }
+        window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1)
+        [ -n "$window" ] || { echo "no window after gio launch"; exit 1; }
+        pid=$(xdotool getwindowpid "$window") || { echo "the window has no pid"; exit 1; }
+        wait_for 10 status_line "$pid" >/dev/null || { status_line "$pid"; exit 1; }
+        status=$(status_line "$pid")
+        [[ "$status" == *"Initialise loads tone.flac"* ]] ||
+            { echo "before Initialise the status line reads: $status"; exit 1; }
+        # "Sound: NAME" only once Initialise has loaded it.
+        xdotool windowfocus --sync "$window" key --clearmodifiers alt+i sleep 0.5 key alt+b sleep 0.5
+        status=$(status_line "$pid")
+        [[ "$status" == "Playing"*"Sound: tone.flac"* ]] ||
+            { echo "after Initialise the status line reads: $status"; exit 1; }
+        close_window "$window"
+        wait_for 10 stopped "$pid" || { echo "the program did not end"; exit 1; }
+        pid=
+    ) >"$tmp/launch/steps.log" 2>&1 || {
+        cat "$tmp/launch/steps.log" >&2
+        fail "the desktop entry launched with a file did not name it and play it"
+    }
+    kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+    pass "gio launch of the desktop entry with a FLAC file: the status line names it, and Initialise loads it and plays"
+}
+
 # Sets exec_path to the desktop entry's Exec, looked up in the given bin folder.
 exec_path=""
 find_exec() {
@@ -292,6 +371,7 @@ find_exec() {
 check_layout "$tmp/root"
 find_exec "$tmp/root/usr/bin"
 start_program "$exec_path"
+launch_with_file "$tmp/root"
 [ "$install" -eq 1 ] || exit 0
 
 # --- Install for real, check, start and remove ---------------------------------------------------

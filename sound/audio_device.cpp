@@ -80,12 +80,14 @@ std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
 Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
 {
     constexpr const char *operation = "DirectSoundCreate";
-    if (!guid.empty())
+    if (IsLoopback() && !guid.empty())
         return Error { operation,
-                       "only the default device (guid \"\") exists here, not \"" + guid + "\"" };
+                       "a root that renders into memory has only the default device (guid "
+                       "\"\"), not \""
+                               + guid + "\"" };
     Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
             ? OpenAlDevice::OpenLoopback(loopbackRate_)
-            : OpenAlDevice::OpenDefault();
+            : OpenAlDevice::OpenOutput(guid);
     if (!device)
         return device.error().ForOperation(operation);
     return std::make_shared<DirectSound8>(std::move(device.value()));
@@ -106,6 +108,13 @@ Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32
         return status;
     // OpenAL shares the output with every other program: there is nothing to arrange.
     return Status::Ok();
+}
+
+Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
+{
+    if (Status status = CheckOutput("ChooseHrtfDataSet", device_->device); !status)
+        return status;
+    return device_->ChooseHrtfDataSet(name);
 }
 
 Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
@@ -211,6 +220,7 @@ Result<DeviceReport> DirectSound8::GetDeviceReport() const
     report.name = Text(alcGetString(alc, ALC_ALL_DEVICES_SPECIFIER));
     alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
     report.hrtfRequested = device_->hrtfRequested.value_or(false);
+    report.asked = { device_->openedAs, device_->hrtfDataSet };
     if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
         ALCint status = ALC_HRTF_DISABLED_SOFT;
         alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);

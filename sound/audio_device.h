@@ -28,7 +28,8 @@ public:
     /// measuring what a listener would hear.
     static std::shared_ptr<DirectX8> CreateLoopback(int sampleRate = 48000);
 
-    /// A device on the default output; the only accepted guid is "" (the default).
+    /// A device on an output: guid "" is the default output, any other the output device of
+    /// that name (ListOutputDevices). A loopback root has only its default.
     Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
 
     bool IsLoopback() const { return loopbackRate_ != 0; }
@@ -45,6 +46,10 @@ public:
     explicit DirectSound8(std::shared_ptr<OpenAlDevice> device);
 
     Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
+
+    /// The HRTF data set (ListHrtfDataSets) that rendering through HRTF asks for from the next
+    /// buffer on; "" leaves it to the engine. Fails for a set the engine does not offer here.
+    Status ChooseHrtfDataSet(const std::string &name);
 
     /// Loads a sound file into a new buffer and writes the file's format into desc.format.
     /// desc.algorithm3D picks the rendering: "" and DS3DALG_NO_VIRTUALIZATION pan between

@@ -7,6 +7,7 @@
 #include <AL/alext.h>
 
 #include <string>
+#include <utility>
 
 namespace sound {
 
@@ -32,20 +33,27 @@ OpenAlDevice::~OpenAlDevice()
     }
 }
 
-Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenDefault()
+Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
 {
     auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
-    state->device = alcOpenDevice(nullptr);
+    state->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!state->device) {
         // OpenAL's own error code here is a generic one that says nothing of the cause.
         alcGetError(nullptr);
+        if (!name.empty())
+            return Error { "alcOpenDevice",
+                           "the output device \"" + name
+                                   + "\" could not be opened: it was unplugged, or its sound "
+                                     "server stopped or no longer offers it. Choose another "
+                                     "output device, or Default." };
         return Error { "alcOpenDevice",
                        "no audio output device could be opened. Start the sound server "
                        "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
                        "ALSOFT_LOGLEVEL=3 shows why." };
     }
     openal::CountCreated(LiveKind::Device);
+    state->openedAs = name;
     // Made with HRTF off, the layer's default rendering, so that a first buffer without HRTF
     // needs no reset of the device and one with HRTF needs one.
     const bool canAskHrtf = alcIsExtensionPresent(state->device, "ALC_SOFT_HRTF") == ALC_TRUE;
@@ -120,6 +128,12 @@ Status OpenAlDevice::RequestHrtf(bool enabled)
     }
     const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
     std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
+    if (enabled && !hrtfDataSet.empty()) {
+        Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
+        if (!index)
+            return index.error();
+        attributes.insert(attributes.end(), { ALC_HRTF_ID_SOFT, index.value() });
+    }
     if (loopbackRate != 0) {
         // A loopback device forgets its format unless the reset repeats it.
         attributes.insert(attributes.end(),
@@ -131,6 +145,61 @@ Status OpenAlDevice::RequestHrtf(bool enabled)
     if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
         return openal::AlcFailure(device, "alcResetDeviceSOFT");
     hrtfRequested = enabled;
+    return Status::Ok();
+}
+
+Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
+{
+    std::vector<std::string> names;
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE)
+        return names;
+    alcGetError(device);
+    ALCint count = 0;
+    alcGetIntegerv(device, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
+    if (Status status = openal::CheckAlc(device, "alcGetIntegerv"); !status)
+        return status.error();
+    for (ALCint i = 0; i < count; ++i) {
+        const ALCchar *name = alcGetStringiSOFT(device, ALC_HRTF_SPECIFIER_SOFT, i);
+        if (!name)
+            return openal::AlcFailure(device, "alcGetStringiSOFT");
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
+{
+    Result<std::vector<std::string>> names = HrtfDataSets();
+    if (!names)
+        return names.error();
+    const std::vector<std::string> &offered = names.value();
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i] == hrtfDataSet)
+            return static_cast<int>(i);
+    }
+    std::string list;
+    for (const std::string &name : offered)
+        list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
+    return Error { operation,
+                   "the HRTF data set \"" + hrtfDataSet
+                           + "\" is not among those the engine offers for this output ("
+                           + (list.empty() ? std::string("none") : list)
+                           + "). Choose another data set, or Default." };
+}
+
+Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
+{
+    if (name == hrtfDataSet)
+        return Status::Ok();
+    const std::string previous = std::exchange(hrtfDataSet, name);
+    if (!name.empty()) {
+        if (Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
+            hrtfDataSet = previous;
+            return index.error();
+        }
+    }
+    // The next request resets the device, even if it asks for HRTF again.
+    hrtfRequested.reset();
     return Status::Ok();
 }
 

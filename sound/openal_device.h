@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sound {
@@ -25,20 +26,31 @@ struct OpenAlDevice
     float rolloff = 1.0f;
     /// What the last reset asked of HRTF; empty until the first request.
     std::optional<bool> hrtfRequested;
+    /// The name the device was opened by; empty for the engine's default output.
+    std::string openedAs;
+    /// The HRTF data set asked for whenever HRTF is; empty for the engine's own choice.
+    std::string hrtfDataSet;
 
     OpenAlDevice() = default;
     OpenAlDevice(const OpenAlDevice &) = delete;
     OpenAlDevice &operator=(const OpenAlDevice &) = delete;
     ~OpenAlDevice();
 
-    /// The user's default output through OpenAL Soft's usual backends.
-    static Result<std::shared_ptr<OpenAlDevice>> OpenDefault();
+    /// The output of that name as the engine lists it, or the user's default output when the
+    /// name is empty, through OpenAL Soft's usual backends.
+    static Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name);
     /// A device that renders stereo float at the given rate into memory on request.
     static Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate);
 
     /// Resets the device so that it renders through HRTF or not. The engine may still
     /// refuse HRTF (user settings, output format); that is not a failure.
     Status RequestHrtf(bool enabled);
+
+    /// The HRTF data sets the engine offers for this device, in its order.
+    Result<std::vector<std::string>> HrtfDataSets() const;
+    /// Asks for that data set (by name; empty for the engine's choice) whenever HRTF is on,
+    /// from the next request on. Fails when the engine does not offer it for this device.
+    Status ChooseHrtfDataSet(const std::string &name);
 
     /// Remembers a source made on this device, for settings that apply to them all.
     void AddSource(const std::shared_ptr<OpenAlSource> &source);
@@ -47,6 +59,8 @@ struct OpenAlDevice
 
 private:
     Status CreateContext(const ALCint *attributes);
+    /// The index the engine knows the chosen data set by.
+    Result<int> HrtfDataSetIndex(const char *operation) const;
 
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
 };

@@ -1,6 +1,8 @@
 // What the sound engine says about the scene it renders, for the window to show.
 #pragma once
 
+#include "output_choice.h"
+
 #include <string>
 
 namespace sound {
@@ -28,6 +30,8 @@ struct DeviceReport
     HrtfStatus hrtf = HrtfStatus::Disabled;
     /// The HRTF data set in use; empty while HRTF is off.
     std::string hrtfName;
+    /// The device and the HRTF data set the scene asked for (empty names: the defaults).
+    OutputChoice asked {};
 };
 
 /// The scene as the window's status line describes it.

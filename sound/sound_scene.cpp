@@ -48,12 +48,16 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
             return Error { "DirectX8", "the audio root object could not be created" };
     }
 
-    auto created = scene.audioRoot->DirectSoundCreate("");
+    // The default output, or the one the user chose by name.
+    const OutputChoice output = host.Output();
+    auto created = scene.audioRoot->DirectSoundCreate(output.device);
     if (!created)
         return created.status();
     scene.soundDevice = created.value();
     // Calls go through our own reference: the scene's can be emptied while the warning is up.
     const std::shared_ptr<DirectSound8> device = scene.soundDevice;
+    if (auto status = device->ChooseHrtfDataSet(output.hrtf); !status)
+        return status;
 
     if (auto status = device->SetCooperativeLevel(host.WindowHandle(), DSSCL_PRIORITY); !status)
         return status;

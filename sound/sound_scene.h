@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio_platform.h"
+#include "output_choice.h"
 #include "placement.h"
 #include "scene_report.h"
 
@@ -47,6 +48,8 @@ public:
     /// was given another.
     virtual std::string SoundFile() const { return ProgramFolder() + "/blip.wav"; }
     virtual QualityOptions Quality() const = 0;
+    /// The output device and HRTF data set that setup asks for; the defaults unless chosen.
+    virtual OutputChoice Output() const { return {}; }
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
     virtual std::int16_t Volume() const = 0;

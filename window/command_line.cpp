@@ -22,8 +22,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QString());
     const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOption(help);
-    parser.addOption(version);
+    const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption hrtf(QStringLiteral("hrtf"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption listDevices(QStringLiteral("list-devices"), QString());
+    const QCommandLineOption listHrtf(QStringLiteral("list-hrtf"), QString());
+    parser.addOptions({ help, version, device, hrtf, listDevices, listHrtf });
 
     CommandLine line;
     line.action = CommandLine::Action::Refuse;
@@ -52,6 +55,20 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Version;
         return line;
     }
+    if (parser.isSet(listDevices) && parser.isSet(listHrtf)) {
+        line.error = QStringLiteral("--list-devices and --list-hrtf cannot be given together");
+        return line;
+    }
+    if (parser.isSet(listDevices) || parser.isSet(listHrtf)) {
+        line.action = parser.isSet(listDevices) ? CommandLine::Action::ListDevices
+                                                : CommandLine::Action::ListHrtf;
+        return line;
+    }
+    // Given twice, the last one counts, as with most GNU programs.
+    if (parser.isSet(device))
+        line.device = parser.values(device).constLast();
+    if (parser.isSet(hrtf))
+        line.hrtf = parser.values(hrtf).constLast();
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         line.error = QStringLiteral("only one FILE can be given, '%1' is one too many")
@@ -73,8 +90,35 @@ QString HelpText()
             "Initialise loads FILE, a mono sound file (WAV, FLAC, Ogg or another format\n"
             "that libsndfile reads); without FILE it loads blip.wav beside the program.\n"
             "\n"
-            "  -h, --help     display this help and exit\n"
-            "      --version  output version information and exit\n");
+            "      --device=NAME   play on the output device NAME instead of the default one\n"
+            "      --hrtf=NAME     render Medium and High quality with the HRTF data set NAME\n"
+            "      --list-devices  print the names of the output devices and exit\n"
+            "      --list-hrtf     print the names of the HRTF data sets and exit\n"
+            "  -h, --help          display this help and exit\n"
+            "      --version       output version information and exit\n"
+            "\n"
+            "The names are those the sound engine (OpenAL Soft) lists, one a line; an empty\n"
+            "NAME leaves the choice to it. The choice lasts for this run: nothing is saved.\n");
+}
+
+QString NameList(const std::vector<std::string> &names)
+{
+    QString text;
+    for (const std::string &name : names)
+        text += QString::fromStdString(name) + u'\n';
+    return text;
+}
+
+QString UnknownName(const QString &what, const QString &name,
+                    const std::vector<std::string> &offered)
+{
+    QString text = QStringLiteral("unknown %1 '%2'; ").arg(what, name);
+    if (offered.empty())
+        return text + QStringLiteral("the sound engine offers none");
+    text += QStringLiteral("the sound engine offers:");
+    for (const std::string &valid : offered)
+        text += QStringLiteral("\n  ") + QString::fromStdString(valid);
+    return text;
 }
 
 QString VersionText()

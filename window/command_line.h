@@ -5,16 +5,21 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace window {
 
 /// What the command line asks the program to do.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, Refuse };
+    enum class Action { Run, Help, Version, ListDevices, ListHrtf, Refuse };
     Action action = Action::Run;
     /// The sound file to load instead of blip.wav, as given; empty for none.
     QString file;
+    /// The output device and the HRTF data set asked for by name; empty for the defaults.
+    QString device;
+    QString hrtf;
     /// For Refuse: the one line that says what is wrong, without the program's name.
     QString error;
 };
@@ -28,6 +33,14 @@ QString HelpText();
 
 /// The text --version prints.
 QString VersionText();
+
+/// What --list-devices and --list-hrtf print: the names, one a line.
+QString NameList(const std::vector<std::string> &names);
+
+/// The refusal of a name that the engine does not offer, e.g. what = "output device": one
+/// line naming it, then the names it does offer, one a line; without the program's name.
+QString UnknownName(const QString &what, const QString &name,
+                    const std::vector<std::string> &offered);
 
 /// Why the sound file cannot be opened for reading, in the system's words; empty when it can.
 /// Only a regular file counts: a directory, a pipe or a device is refused.

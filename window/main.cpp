@@ -2,14 +2,19 @@
 // window closes.
 #include "command_line.h"
 #include "main_window.h"
+#include "output_choice.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,42 @@ bool Print(const QString &text)
 void Refuse(const QString &line)
 {
     std::fprintf(stderr, "virelda: %s\n", line.toLocal8Bit().constData());
+}
+
+/// The names the engine offers, or (with a line on standard error) nothing when it cannot
+/// say; what names them, e.g. "output devices".
+std::optional<std::vector<std::string>>
+Offered(const sound::Result<std::vector<std::string>> &names, const char *what)
+{
+    if (names)
+        return names.value();
+    Refuse(QStringLiteral("cannot list the %1: %2")
+                   .arg(QLatin1String(what), QString::fromStdString(names.error().Describe())));
+    return std::nullopt;
+}
+
+/// Prints the names the engine offers, one a line; the exit code.
+int PrintNames(const sound::Result<std::vector<std::string>> &names, const char *what)
+{
+    const auto offered = Offered(names, what);
+    if (!offered)
+        return 1;
+    return Print(window::NameList(*offered)) ? 0 : 1;
+}
+
+/// Whether the engine offers the name; if not, the refusal with the valid names is printed.
+/// The exit code to end with, or nothing to go on.
+std::optional<int> CheckName(const QString &name,
+                             const sound::Result<std::vector<std::string>> &names, const char *what,
+                             const char *one)
+{
+    const auto offered = Offered(names, what);
+    if (!offered)
+        return 1;
+    if (std::find(offered->begin(), offered->end(), name.toStdString()) != offered->end())
+        return std::nullopt;
+    Refuse(window::UnknownName(QLatin1String(one), name, *offered));
+    return kUsageError;
 }
 
 // Qt ends the process with abort() when it cannot reach a display. While the application
@@ -105,6 +146,10 @@ int main(int argc, char *argv[])
         return Print(window::HelpText()) ? 0 : 1;
     case window::CommandLine::Action::Version:
         return Print(window::VersionText()) ? 0 : 1;
+    case window::CommandLine::Action::ListDevices:
+        return PrintNames(sound::ListOutputDevices(), "output devices");
+    case window::CommandLine::Action::ListHrtf:
+        return PrintNames(sound::ListHrtfDataSets(), "HRTF data sets");
     case window::CommandLine::Action::Refuse:
         Refuse(line.error);
         std::fputs("Try 'virelda --help' for more information.\n", stderr);
@@ -117,6 +162,17 @@ int main(int argc, char *argv[])
             Refuse(QStringLiteral("cannot open '%1': %2").arg(line.file, *reason));
             return kUsageError;
         }
+    }
+    // Names the engine does not know are refused now, not at Initialise.
+    if (!line.device.isEmpty()) {
+        if (auto code
+            = CheckName(line.device, sound::ListOutputDevices(), "output devices", "output device"))
+            return *code;
+    }
+    if (!line.hrtf.isEmpty()) {
+        if (auto code
+            = CheckName(line.hrtf, sound::ListHrtfDataSets(), "HRTF data sets", "HRTF data set"))
+            return *code;
     }
 
     // Qt sees only the program's name: every argument was the program's own.
@@ -132,6 +188,7 @@ int main(int argc, char *argv[])
         return 1;
     if (!line.file.isEmpty())
         frmMain.SetSoundFile(QFileInfo(line.file).absoluteFilePath());
+    frmMain.SetOutputChoice({ line.device.toStdString(), line.hrtf.toStdString() });
     frmMain.show();
     const int code = app.exec();
     // Closing the last window after a fatal error ends the loop with 0: the error decides.

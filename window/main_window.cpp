@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "checked_tab_stop.h"
+#include "output_menu.h"
 #include "picture_box.h"
 #include "plan_drag.h"
 #include "readouts.h"
@@ -277,6 +278,12 @@ void frmMain::createControls()
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus->setAccessibleName(QStringLiteral("Sound status"));
     showStatus(StatusText({}, {}));
+    new OutputMenu(lblStatus,
+                   { [this] { return output_; },
+                     [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
+                     [this](const std::function<sound::Status()> &step) {
+                         handle("lblStatus_ContextMenu", [&] { check(step()); });
+                     } });
 
     QWidget *const tabOrder[]
             = { picDisplay,  scrlAngle,  scrlDistance,   optLow,         optMedium,
@@ -327,6 +334,12 @@ void frmMain::SetSoundFile(const QString &path)
 {
     soundFile_ = path;
     handle("SetSoundFile", [this] { updateStatus(); });
+}
+
+void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
+{
+    output_ = choice;
+    handle("SetOutputChoice", [this] { updateStatus(); });
 }
 
 // What setup and the view read from the window.
@@ -570,7 +583,7 @@ bool frmMain::updateStatus()
         fail(report.error());
         return false;
     }
-    QString text = StatusText(report.value(), sound::AlgorithmName(Quality()));
+    QString text = StatusText(report.value(), sound::AlgorithmName(Quality()), output_);
     if (!soundFile_.isEmpty()) {
         // A file of the user's is named; blip.wav goes without saying.
         const bool loaded = report.value().built && loadedFile_ == soundFile_;

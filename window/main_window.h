@@ -52,12 +52,15 @@ public:
     void SetSoundFile(const QString &path);
     /// That file; empty while it is blip.wav.
     QString SoundFilePath() const { return soundFile_; }
+    /// The output device and HRTF data set that the next Initialise asks for.
+    void SetOutputChoice(const sound::OutputChoice &choice);
 
     // What setup and the view read from the window.
     std::uintptr_t WindowHandle() const override;
     std::string ProgramFolder() const override;
     std::string SoundFile() const override;
     sound::QualityOptions Quality() const override;
+    sound::OutputChoice Output() const override { return output_; }
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
     std::int16_t Volume() const override;
@@ -115,6 +118,7 @@ private:
     WindowServices services_;
     sound::SoundScene scene_;
     QString soundFile_;
+    sound::OutputChoice output_;
     /// The file the scene's sound was loaded from; empty for blip.wav.
     QString loadedFile_;
     /// Set once the window is closing or an error ended its work: handlers stop at once.

@@ -22,6 +22,31 @@ QString HrtfOn(const sound::DeviceReport &device, const QString &why)
     return text;
 }
 
+/// The engine took another data set than the one asked for: it cannot use that one at the
+/// device's rate (or could not read it).
+QString Refused(const sound::DeviceReport &device)
+{
+    if (device.asked.hrtf.empty() || device.hrtfName == device.asked.hrtf)
+        return {};
+    QString text = QStringLiteral(": %1 refused").arg(Utf8(device.asked.hrtf));
+    if (device.sampleRate > 0)
+        text += QStringLiteral(", not made for %1 Hz").arg(device.sampleRate);
+    return text;
+}
+
+/// "The new quality and output device apply ...": the choices that differ, in one sentence.
+QString AppliesLater(const QStringList &changed)
+{
+    if (changed.isEmpty())
+        return {};
+    QString what = changed.constLast();
+    if (changed.size() > 1)
+        what = QStringList(changed.begin(), changed.end() - 1).join(QStringLiteral(", "))
+                + QStringLiteral(" and ") + what;
+    return QStringLiteral("The new %1 %2 at the next Initialise.")
+            .arg(what, changed.size() > 1 ? QStringLiteral("apply") : QStringLiteral("applies"));
+}
+
 } // namespace
 
 QString HrtfText(const sound::DeviceReport &device)
@@ -29,11 +54,12 @@ QString HrtfText(const sound::DeviceReport &device)
     using sound::HrtfStatus;
     switch (device.hrtf) {
     case HrtfStatus::Enabled:
-        return HrtfOn(device, {});
+        return HrtfOn(device, {}) + Refused(device);
     case HrtfStatus::Required:
-        return HrtfOn(device, QStringLiteral("required by the OpenAL Soft configuration"));
+        return HrtfOn(device, QStringLiteral("required by the OpenAL Soft configuration"))
+                + Refused(device);
     case HrtfStatus::HeadphonesDetected:
-        return HrtfOn(device, QStringLiteral("for the headphones found"));
+        return HrtfOn(device, QStringLiteral("for the headphones found")) + Refused(device);
     case HrtfStatus::Disabled:
         return device.hrtfRequested ? QStringLiteral("HRTF off: no HRTF data set could be used")
                                     : QStringLiteral("HRTF off: not requested at Low quality");
@@ -47,10 +73,18 @@ QString HrtfText(const sound::DeviceReport &device)
     return QStringLiteral("HRTF off: the engine gives no reason");
 }
 
-QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm)
+QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
+                   const sound::OutputChoice &chosenOutput)
 {
-    if (!report.built)
-        return QStringLiteral("Not initialised");
+    if (!report.built) {
+        QStringList lines { QStringLiteral("Not initialised") };
+        if (!chosenOutput.device.empty())
+            lines << QStringLiteral("Initialise opens ") + Utf8(chosenOutput.device);
+        if (!chosenOutput.hrtf.empty())
+            lines << QStringLiteral("Initialise asks for the HRTF data set ")
+                            + Utf8(chosenOutput.hrtf);
+        return lines.join(u'\n');
+    }
 
     QStringList lines;
     lines << (report.playing ? QStringLiteral("Playing") : QStringLiteral("Ready"));
@@ -60,8 +94,15 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
     lines << output << HrtfText(report.device);
     if (!report.resampler.empty())
         lines << QStringLiteral("Resampler: ") + Utf8(report.resampler);
+    QStringList changed;
     if (chosenAlgorithm != report.algorithm3D)
-        lines << QStringLiteral("The new quality applies at the next Initialise.");
+        changed << QStringLiteral("quality");
+    if (chosenOutput.device != report.device.asked.device)
+        changed << QStringLiteral("output device");
+    if (chosenOutput.hrtf != report.device.asked.hrtf)
+        changed << QStringLiteral("HRTF data set");
+    if (!changed.isEmpty())
+        lines << AppliesLater(changed);
     return lines.join(u'\n');
 }
 

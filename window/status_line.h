@@ -10,9 +10,11 @@
 namespace window {
 
 /// The status text for a scene report, one line per fact. chosenAlgorithm is the 3D algorithm
-/// the quality options select now; when it differs from the one the scene was built with,
-/// the text says that the choice applies at the next setup.
-QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm);
+/// the quality options select now, chosenOutput the output device and HRTF data set chosen
+/// now; what differs from what the scene was built with, the text says applies at the next
+/// setup.
+QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
+                   const sound::OutputChoice &chosenOutput = {});
 
 /// The status text once the sound output has gone away.
 QString LostOutputText();

@@ -1,4 +1,6 @@
 // The real program's command line, run with no display: what it prints, and its exit code.
+#include "own_hrtf_set.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +12,18 @@ const QString kHint = QStringLiteral("Try 'virelda --help' for more information.
 
 // A value for "the program keeps running with its window": it had to be stopped.
 constexpr int kRunning = -1;
+
+// The HRTF data set of the user's own, in the private data folder: the engine lists it first.
+const QString &kOwnSet = soundtest::kOwnHrtfSet;
+
+// An expected text that begins with "^" need only begin the actual text; the rest varies with
+// the engine's release.
+bool Matches(const QString &actual, const QString &expected)
+{
+    if (expected.startsWith(u'^'))
+        return actual.startsWith(expected.mid(1));
+    return actual == expected;
+}
 
 } // namespace
 
@@ -26,6 +40,7 @@ private slots:
         // The sound file as a FILE of the user's, away from the program.
         QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
                             folder_.filePath(QStringLiteral("mine.wav"))));
+        QVERIFY(!soundtest::InstallOwnHrtfSet(folder_.filePath("data")).isEmpty());
     }
 
     void run_data()
@@ -59,6 +74,40 @@ private slots:
         QTest::newRow("an option after -- is a FILE")
                 << QStringList { "--", "--help" } << 2 << QString()
                 << "virelda: cannot open '--help': No such file or directory\n";
+
+        // Choosing the output and the HRTF data set by name (the null backend has one output).
+        QTest::newRow("--list-devices") << QStringList { "--list-devices" } << 0 << "No Output\n"
+                                        << QString();
+        QTest::newRow("--list-devices, with FILE")
+                << QStringList { "mine.wav", "--list-devices" } << 0 << "No Output\n"
+                << QString();
+        QTest::newRow("--list-hrtf: the user's own set first")
+                << QStringList { "--list-hrtf" } << 0 << "^" + kOwnSet + "\n"
+                << QString();
+        QTest::newRow("both lists")
+                << QStringList { "--list-devices", "--list-hrtf" } << 2 << QString()
+                << "virelda: --list-devices and --list-hrtf cannot be given "
+                   "together\n"
+                        + kHint;
+        QTest::newRow("unknown device")
+                << QStringList { "--device=Speakers" } << 2 << QString()
+                << "virelda: unknown output device 'Speakers'; the sound engine offers:\n"
+                   "  No Output\n";
+        QTest::newRow("unknown set, with FILE")
+                << QStringList { "--hrtf", "Nobody", "mine.wav" } << 2 << QString()
+                << "^virelda: unknown HRTF data set 'Nobody'; the sound engine offers:\n  "
+                        + kOwnSet + "\n  ";
+        QTest::newRow("known device, unknown set")
+                << QStringList { "--device=No Output", "--hrtf=Nobody" } << 2 << QString()
+                << "^virelda: unknown HRTF data set 'Nobody'";
+        QTest::newRow("device and set, with FILE")
+                << QStringList { "--device=No Output", "--hrtf=" + kOwnSet, "mine.wav" } << kRunning
+                << QString() << QString();
+        QTest::newRow("device and set, and no display")
+                << QStringList { "--device=No Output", "--hrtf=" + kOwnSet } << 1 << QString()
+                << "virelda: cannot open a window: could not connect to display\n";
+        QTest::newRow("an empty name is the default")
+                << QStringList { "--device=", "--hrtf=" } << kRunning << QString() << QString();
     }
     void run()
     {
@@ -75,6 +124,7 @@ private slots:
         // With no display a window cannot start; only a program that keeps running gets one.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            code == kRunning ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath("data"));
         program.setProcessEnvironment(environment);
         program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", arguments);
         QVERIFY(program.waitForStarted());
@@ -94,9 +144,10 @@ private slots:
             QVERIFY2(stdOut.startsWith("Usage: virelda [OPTION]... [FILE]\n"), qPrintable(stdOut));
             QVERIFY(stdOut.contains("--version") && stdOut.endsWith(u'\n'));
         } else {
-            QCOMPARE(stdOut, out);
+            QVERIFY2(Matches(stdOut, out), qPrintable(stdOut));
         }
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(Matches(stdErr, err), qPrintable(stdErr));
     }
 
     // Qt's own start-up warnings come before the one line that says why no window opened; none

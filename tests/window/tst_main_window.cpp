@@ -424,11 +424,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Control<QWidget>(window, "picDisplay"));
         Control<QRadioButton>(window, qPrintable(checked))->setChecked(true);
 
-        // The quality group is one stop, at its checked option.
-        const QStringList stops { "picDisplay",    "scrlAngle",  "scrlDistance",   checked,
-                                  "cmdLoad",       "cmdBegin",   "cmdEnd",         "scrlRolloff",
-                                  "scrlDoppler",   "scrlVolume", "scrlVelocity_x", "scrlVelocity_y",
-                                  "scrlVelocity_z" };
+        // The quality group is one stop, at its checked option; the status line, which opens
+        // its menu from the keyboard, comes after the layout's controls.
+        const QStringList stops { "picDisplay",     "scrlAngle",      "scrlDistance",
+                                  checked,          "cmdLoad",        "cmdBegin",
+                                  "cmdEnd",         "scrlRolloff",    "scrlDoppler",
+                                  "scrlVolume",     "scrlVelocity_x", "scrlVelocity_y",
+                                  "scrlVelocity_z", "lblStatus" };
         const auto focus = [] {
             return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                : QStringLiteral("(none)");
@@ -776,11 +778,15 @@ private slots:
         sound::SceneReport longest;
         longest.built = true;
         longest.playing = true;
-        longest.device = { "Built-in Audio Analog Stereo", 48000, false,
-                           sound::HrtfStatus::Required, "default-48000" };
+        longest.device = { "Built-in Audio Analog Stereo",
+                           48000,
+                           false,
+                           sound::HrtfStatus::Required,
+                           "default-48000",
+                           { "Built-in Audio Analog Stereo", "Built-In 44100hz" } };
         longest.resampler = "23rd order Sinc";
         longest.algorithm3D = "DS3DALG_NO_VIRTUALIZATION";
-        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL"));
+        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL", {}));
         QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
                  qPrintable(QString::number(status->heightForWidth(status->width()))));
         status->setText(window::LostOutputText());

@@ -8,6 +8,7 @@ using namespace window;
 
 Q_DECLARE_METATYPE(HrtfStatus)
 Q_DECLARE_METATYPE(sound::SceneReport)
+Q_DECLARE_METATYPE(sound::OutputChoice)
 
 namespace {
 
@@ -98,6 +99,71 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, text);
         QCOMPARE(StatusText(report, chosen.toStdString()), text);
+    }
+
+    // The output device and HRTF data set chosen by name, against what the scene asked for.
+    void outputChoice_data()
+    {
+        QTest::addColumn<sound::SceneReport>("report");
+        QTest::addColumn<sound::OutputChoice>("chosen");
+        QTest::addColumn<QString>("text");
+        const sound::OutputChoice headphones { "Headphones", "My head" };
+        QTest::newRow("before setup, both chosen")
+                << sound::SceneReport {} << headphones
+                << "Not initialised\nInitialise opens Headphones\n"
+                   "Initialise asks for the HRTF data set My head";
+        QTest::newRow("before setup, only the set")
+                << sound::SceneReport {} << sound::OutputChoice { "", "My head" }
+                << "Not initialised\nInitialise asks for the HRTF data set My head";
+
+        sound::SceneReport asBuilt = Built(false, "DS3DALG_HRTF_LIGHT");
+        asBuilt.device.name = "Headphones";
+        asBuilt.device.hrtfName = "My head";
+        asBuilt.device.asked = headphones;
+        QTest::newRow("built as chosen")
+                << asBuilt << headphones
+                << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear";
+        QTest::newRow("another output chosen")
+                << asBuilt << sound::OutputChoice { "", "My head" }
+                << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear\n"
+                   "The new output device applies at the next Initialise.";
+        QTest::newRow("back to the default set")
+                << asBuilt << sound::OutputChoice { "Headphones", "" }
+                << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear\n"
+                   "The new HRTF data set applies at the next Initialise.";
+
+        sound::SceneReport refused = Built(false, "DS3DALG_HRTF_LIGHT");
+        refused.device.asked.hrtf = "default-44100";
+        QTest::newRow("a set refused at the device's rate")
+                << refused << sound::OutputChoice { "", "default-44100" }
+                << "Ready\nOutput: Null Output, 48000 Hz\n"
+                   "HRTF on (default-48000): default-44100 refused, not made for 48000 Hz\n"
+                   "Resampler: Linear";
+        sound::SceneReport low = Built(false, "DS3DALG_NO_VIRTUALIZATION");
+        low.device.hrtf = HrtfStatus::Disabled;
+        low.device.hrtfRequested = false;
+        low.device.hrtfName.clear();
+        low.device.asked.hrtf = "My head";
+        QTest::newRow("a set asked for, at Low")
+                << low << sound::OutputChoice { "", "My head" }
+                << "Ready\nOutput: Null Output, 48000 Hz\nHRTF off: not requested at Low quality\n"
+                   "Resampler: Linear";
+        QTest::newRow("everything chosen anew")
+                << asBuilt << sound::OutputChoice {}
+                << "Ready\nOutput: Headphones, 48000 Hz\n"
+                   "HRTF on (My head)\nResampler: Linear\n"
+                   "The new quality, output device and HRTF data set apply at the next Initialise.";
+    }
+    void outputChoice()
+    {
+        QFETCH(sound::SceneReport, report);
+        QFETCH(sound::OutputChoice, chosen);
+        QFETCH(QString, text);
+        // The quality as built, but in the last row.
+        const std::string quality = QTest::currentDataTag() == QByteArray("everything chosen anew")
+                ? "DS3DALG_HRTF_FULL"
+                : report.algorithm3D;
+        QCOMPARE(StatusText(report, quality, chosen), text);
     }
 };
 

@@ -1,0 +1,275 @@
+// The status line's menu of output devices and HRTF data sets, in the window with the real
+// engine: what it lists and checks, how the mouse and the keyboard open it, a choice reaching
+// the next Initialise (and what a listener then hears), and an output that has gone.
+#include "own_hrtf_set.h"
+#include "sound_test_support.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+using window::frmMain;
+
+namespace {
+
+const QString kOwnSet = soundtest::kOwnHrtfSet;
+
+QLabel *StatusLine(const frmMain &window)
+{
+    return Control<QLabel>(window, "lblStatus");
+}
+
+/// The menu that is open now, or null.
+QMenu *OpenMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    return menu && menu->objectName() == QLatin1String("outputMenu") ? menu : nullptr;
+}
+
+/// Right click on the status line, as the user does.
+QMenu *RightClick(frmMain &window)
+{
+    QLabel *status = StatusLine(window);
+    const QPoint at(10, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, status->mapToGlobal(at));
+    QApplication::sendEvent(status, &click);
+    return OpenMenu();
+}
+
+QMenu *Submenu(QMenu *menu, const char *name)
+{
+    auto *found = menu->findChild<QMenu *>(QLatin1String(name));
+    if (!found)
+        qFatal("no submenu %s", name);
+    return found;
+}
+
+/// The texts of a submenu's choices; the checked one marked with "*".
+QStringList Choices(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << (action->isChecked() ? "*" : "") + action->text();
+    }
+    return texts;
+}
+
+void Choose(QMenu *menu, const char *submenu, const QString &text)
+{
+    for (QAction *action : Submenu(menu, submenu)->actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            menu->close();
+            return;
+        }
+    }
+    qFatal("no choice %s", qPrintable(text));
+}
+
+QStringList Names(const sound::Result<std::vector<std::string>> &names)
+{
+    QStringList texts;
+    if (!names)
+        qFatal("%s", names.error().Describe().c_str());
+    for (const std::string &name : names.value())
+        texts << QString::fromStdString(name);
+    return texts;
+}
+
+} // namespace
+
+class TestOutputMenu : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir data_;
+    std::shared_ptr<RecordedErrors> errors_;
+    std::unique_ptr<frmMain> window_;
+
+    /// A window on a loopback device (or, real, on the null backend's one output).
+    frmMain &shown(bool real = false)
+    {
+        errors_ = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(errors_);
+        if (real)
+            services.makeRoot = [] { return sound::DirectX8::Create(); };
+        window_ = std::make_unique<frmMain>(services);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get()))
+            qFatal("the window did not show");
+        return *window_;
+    }
+
+    static void click(frmMain &window, const char *button)
+    {
+        QTest::mouseClick(Control<QPushButton>(window, button), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(data_.isValid());
+        QVERIFY(!soundtest::InstallOwnHrtfSet(data_.path()).isEmpty());
+        // Noise correlates sharply: the lag between the ears stands out.
+        QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
+                                    soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
+        // Last among the system's data folders, so that it is not the engine's default and
+        // only a request for it by name gets it.
+        const QByteArray system = qEnvironmentVariableIsEmpty("XDG_DATA_DIRS")
+                ? QByteArray("/usr/local/share:/usr/share")
+                : qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", system + ':' + data_.path().toLocal8Bit());
+    }
+
+    void cleanup()
+    {
+        if (QMenu *menu = OpenMenu())
+            menu->close();
+        window_.reset();
+    }
+
+    void listsWhatTheEngineOffers()
+    {
+        frmMain &window = shown();
+        QMenu *menu = RightClick(window);
+        QVERIFY(menu);
+        QCOMPARE(Choices(menu), QStringList({ "Output device", "HRTF data set" }));
+        QCOMPARE(Choices(Submenu(menu, "outputDeviceMenu")),
+                 QStringList("*Default") + Names(sound::ListOutputDevices()));
+        const QStringList sets = Names(sound::ListHrtfDataSets());
+        QVERIFY(sets.contains(kOwnSet) && sets.constFirst() != kOwnSet);
+        QCOMPARE(Choices(Submenu(menu, "hrtfDataSetMenu")), QStringList("*Default") + sets);
+    }
+
+    void keyboardOpensIt_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void keyboardOpensIt()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        frmMain &window = shown();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Tab reaches the status line after the last control of the layout.
+        Control<QWidget>(window, "scrlVelocity_z")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), StatusLine(window));
+        QTest::keyClick(StatusLine(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(OpenMenu());
+        // Once: a second menu would stack on the first.
+        QCOMPARE(window.findChildren<QMenu *>(QStringLiteral("outputMenu")).size(), 1);
+        OpenMenu()->close();
+        QTRY_COMPARE(window.findChildren<QMenu *>(QStringLiteral("outputMenu")).size(), 0);
+    }
+
+    void hrtfSetChosenFromTheMenu()
+    {
+        frmMain &window = shown();
+        QLabel *status = StatusLine(window);
+        Choose(RightClick(window), "hrtfDataSetMenu", kOwnSet);
+        QCOMPARE(status->text(),
+                 "Not initialised\nInitialise asks for the HRTF data set " + kOwnSet);
+        window.SetSoundFile(data_.filePath("noise.wav"));
+        QCOMPARE(Choices(Submenu(RightClick(window), "hrtfDataSetMenu")).filter("*"),
+                 QStringList("*" + kOwnSet));
+        OpenMenu()->close();
+
+        click(window, "cmdLoad");
+        QVERIFY(errors_->errors.empty());
+        QVERIFY2(status->text().startsWith("Ready\nOutput: "), qPrintable(status->text()));
+        QVERIFY2(status->text().contains("\nHRTF on (" + kOwnSet + ")\n"),
+                 qPrintable(status->text()));
+        QVERIFY(!status->text().contains("next Initialise"));
+        click(window, "cmdBegin");
+
+        // What a listener hears: the right ear first, as from a source on the right.
+        soundtest::Heard heard;
+        soundtest::Heard settling;
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        const double lag = soundtest::LagMs(heard, soundtest::kRate, 2);
+        QVERIFY2(lag < -0.3, qPrintable(QString::number(lag)));
+
+        // Back to the engine's own choice: it applies at the next Initialise.
+        Choose(RightClick(window), "hrtfDataSetMenu", QStringLiteral("Default"));
+        QVERIFY2(status->text().contains("\nThe new HRTF data set applies at the next Initialise."),
+                 qPrintable(status->text()));
+        Control<QRadioButton>(window, "optLow")->setChecked(true);
+        QVERIFY2(status->text().contains(
+                         "\nThe new quality and HRTF data set apply at the next Initialise."),
+                 qPrintable(status->text()));
+        click(window, "cmdLoad");
+        click(window, "cmdBegin");
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        QVERIFY(std::abs(soundtest::LagMs(heard, soundtest::kRate, 2)) < 0.05);
+        QVERIFY(!status->text().contains("next Initialise"));
+        QVERIFY(errors_->errors.empty());
+    }
+
+    void deviceChosenFromTheMenu()
+    {
+        frmMain &window = shown(true);
+        Choose(RightClick(window), "outputDeviceMenu", QStringLiteral("No Output"));
+        QCOMPARE(StatusLine(window)->text(),
+                 QStringLiteral("Not initialised\nInitialise opens No Output"));
+        click(window, "cmdLoad");
+        QVERIFY(errors_->errors.empty());
+        const sound::Result<sound::SceneReport> report = sound::ReportScene(window.Scene());
+        QVERIFY(report);
+        QCOMPARE(report.value().device.asked.device, std::string("No Output"));
+        QVERIFY(StatusLine(window)->text().contains("Output: No Output"));
+        QCOMPARE(Choices(Submenu(RightClick(window), "outputDeviceMenu")).filter("*"),
+                 QStringList("*No Output"));
+    }
+
+    void outputThatHasGone()
+    {
+        // Built on the default output, then pointed at one that is no longer there.
+        frmMain &window = shown(true);
+        click(window, "cmdLoad");
+        QVERIFY(window.Scene().soundDevice);
+        const std::weak_ptr<sound::DirectSound8> built = window.Scene().soundDevice;
+        window.SetOutputChoice({ "USB headset", "" });
+        QVERIFY(StatusLine(window)->text().endsWith(
+                "\nThe new output device applies at the next Initialise."));
+        // The menu still shows the choice, checked, and says it is not offered now.
+        QCOMPARE(Choices(Submenu(RightClick(window), "outputDeviceMenu")).filter("*"),
+                 QStringList("*USB headset (not offered now)"));
+        OpenMenu()->close();
+
+        click(window, "cmdLoad");
+        QCOMPARE(errors_->errors.size(), std::size_t(1));
+        const sound::Error &error = errors_->errors.front();
+        QCOMPARE(error.call, std::string("DirectSoundCreate"));
+        QVERIFY2(QString::fromStdString(error.reason)
+                         .contains("\"USB headset\" could not be opened"),
+                 error.reason.c_str());
+        QVERIFY(QString::fromStdString(error.reason)
+                        .contains("Choose another output device, or Default"));
+        // The fatal path released the scene, the first device with it, and closed the window.
+        QVERIFY(!window.Scene().soundDevice && !window.Scene().sourceBuffer);
+        QVERIFY(built.expired());
+        QVERIFY(!window.isVisible());
+        QVERIFY(window.Failed());
+    }
+};
+
+QTEST_MAIN(TestOutputMenu)
+#include "tst_output_menu.moc"

@@ -1,0 +1,135 @@
+// The status line's context menu of output devices and HRTF data sets.
+#include "output_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace window {
+
+namespace {
+
+/// An engine name as menu text: "&" would mark an access key.
+QString MenuText(const std::string &name)
+{
+    return QString::fromStdString(name).replace(u'&', QStringLiteral("&&"));
+}
+
+/// One submenu: "Default" (the empty name), then the names offered, the chosen one checked.
+/// A chosen name the engine no longer offers stays in the list, checked and marked.
+void AddChoices(QMenu *menu, const std::vector<std::string> &offered, const std::string &chosen,
+                const std::function<void(const std::string &)> &choose)
+{
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
+    const auto add = [&](const QString &text, const std::string &name) {
+        QAction *action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(name == chosen);
+        action->setData(QString::fromStdString(name));
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [choose, name] { choose(name); });
+    };
+    add(QStringLiteral("Default"), {});
+    menu->addSeparator();
+    for (const std::string &name : offered)
+        add(MenuText(name), name);
+    if (!chosen.empty() && std::find(offered.begin(), offered.end(), chosen) == offered.end())
+        add(MenuText(chosen) + QStringLiteral(" (not offered now)"), chosen);
+}
+
+} // namespace
+
+OutputMenu::OutputMenu(QWidget *statusLine, Hooks hooks)
+    : QObject(statusLine), statusLine_(statusLine), hooks_(std::move(hooks))
+{
+    // Reached with Tab, so that the keyboard can open the menu too.
+    statusLine_->setFocusPolicy(Qt::StrongFocus);
+    statusLine_->setToolTip(QStringLiteral(
+            "Right click, or Shift+F10, to choose the output device and the HRTF data set"));
+    statusLine_->installEventFilter(this);
+}
+
+void OutputMenu::Popup(const QPoint &at)
+{
+    if (open_ && open_->isVisible())
+        return;
+    hooks_.run([this, at] { return open(at); });
+}
+
+sound::Status OutputMenu::open(const QPoint &at)
+{
+    auto devices = sound::ListOutputDevices();
+    if (!devices)
+        return devices.error();
+    auto sets = sound::ListHrtfDataSets();
+    if (!sets)
+        return sets.error();
+    const sound::OutputChoice chosen = hooks_.chosen();
+
+    auto *menu = new QMenu(statusLine_);
+    menu->setObjectName(QStringLiteral("outputMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu *deviceMenu = menu->addMenu(QStringLiteral("Output device"));
+    deviceMenu->setObjectName(QStringLiteral("outputDeviceMenu"));
+    AddChoices(deviceMenu, devices.value(), chosen.device, [this](const std::string &name) {
+        sound::OutputChoice choice = hooks_.chosen();
+        choice.device = name;
+        hooks_.choose(choice);
+    });
+    QMenu *hrtfMenu = menu->addMenu(QStringLiteral("HRTF data set"));
+    hrtfMenu->setObjectName(QStringLiteral("hrtfDataSetMenu"));
+    AddChoices(hrtfMenu, sets.value(), chosen.hrtf, [this](const std::string &name) {
+        sound::OutputChoice choice = hooks_.chosen();
+        choice.hrtf = name;
+        hooks_.choose(choice);
+    });
+    open_ = menu;
+    menu->popup(statusLine_->mapToGlobal(at));
+    return sound::Status::Ok();
+}
+
+bool OutputMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != statusLine_)
+        return false;
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        // From the keyboard the menu opens at the top left of the text, not at the pointer.
+        Popup(request->reason() == QContextMenuEvent::Mouse ? request->pos() : QPoint(0, 0));
+        return true;
+    }
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu
+            || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            Popup(QPoint(0, 0));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // A label draws no focus frame of its own: its text is highlighted while it has focus.
+        const bool focused = event->type() == QEvent::FocusIn;
+        statusLine_->setAutoFillBackground(focused);
+        statusLine_->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
+        statusLine_->setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace window

@@ -1,0 +1,56 @@
+// The status line's context menu: which output device and HRTF data set the next Initialise
+// asks for.
+#pragma once
+
+#include "output_choice.h"
+#include "status.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace window {
+
+/// Opens on the status line by right click, the Menu key or Shift+F10, with the "Output
+/// device" and "HRTF data set" submenus: "Default" and what the engine offers, the current
+/// choice checked. It only records the choice; Initialise acts on it.
+class OutputMenu : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        /// The choice as it stands.
+        std::function<sound::OutputChoice()> chosen;
+        /// Records a new choice.
+        std::function<void(const sound::OutputChoice &)> choose;
+        /// Runs a step of the menu's own as the window runs its handlers: not at all once the
+        /// window is closing, and a failure takes the window's fatal path.
+        std::function<void(const std::function<sound::Status()> &)> run;
+    };
+
+    /// Attaches the menu to the status line, which becomes able to take the focus.
+    OutputMenu(QWidget *statusLine, Hooks hooks);
+
+    /// Opens the menu at a point of the status line.
+    void Popup(const QPoint &at);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    /// Builds the open menu; fails when the engine cannot list what it offers.
+    sound::Status open(const QPoint &at);
+
+    QWidget *statusLine_;
+    Hooks hooks_;
+    /// The menu while it is open: one key may bring both a key press and a menu request.
+    QPointer<QMenu> open_;
+};
+
+} // namespace window
