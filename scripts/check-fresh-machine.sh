@@ -16,7 +16,7 @@
 #   usage: scripts/check-fresh-machine.sh --release 12|13 [--as-root|--as-user]
 # Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk.
 # CMAKE_BUILD_PARALLEL_LEVEL, if set, is passed on to the builds in the root.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo "$0" "$@"
@@ -170,6 +170,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+trap 'say "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # Wall times of the steps, printed at the end.
 times=()
@@ -276,7 +277,7 @@ run_sh_shows_window() {
     app=$child
     # Installing and building come first; the window must follow within 30 minutes.
     for _ in $(seq 1800); do
-        window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1)
+        window=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && break
         kill -0 "$app" 2>/dev/null || break
         sleep 1
