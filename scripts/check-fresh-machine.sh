@@ -4,7 +4,7 @@
 # one), copies fresh clones of this repository's HEAD into it and there, as one user:
 #   1. ./scripts/run.sh on the bare root: it installs everything, builds, and its window appears
 #      (on a private X server of this machine) and closes with Ctrl+Q;
-#   2. ./scripts/test.sh passes;
+#   2. ./scripts/test.sh passes and leaves the installed packages as they were;
 #   3. ./scripts/check-package.sh --install build/ci: the package passes lintian, installs,
 #      starts and is removed again;
 # then, as the other user, from a clone of its own: 4. ./scripts/run.sh shows its window.
@@ -303,9 +303,14 @@ took "./scripts/run.sh as $user (installs, builds, window)"
 
 # --- ./scripts/test.sh and the real package installation -----------------------------------------
 say "./scripts/test.sh as $user"
+packages() { chroot "$root" dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort; }
+packages >"$work/packages-before"
 status=0
 run in_root "$user" bash -c 'cd ~/virelda && ./scripts/test.sh' || status=$?
 [ "$status" -eq 0 ] || fail "./scripts/test.sh as $user failed with status $status (above)"
+# Once run.sh has installed the packages, the test command must leave them as they are.
+packages | diff "$work/packages-before" - >&2 ||
+    fail "./scripts/test.sh changed the installed packages (above)"
 took "./scripts/test.sh as $user"
 
 say "./scripts/check-package.sh --install build/ci as $user"
