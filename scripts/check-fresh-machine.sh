@@ -143,7 +143,7 @@ run() {
 mounts_below() { findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1'; }
 cleanup() {
     local status=$? pid target
-    trap - EXIT INT TERM
+    trap - EXIT INT TERM ERR
     # Every step below is tried, whatever the one before it did.
     set +e
     [ -n "$child" ] && kill -KILL "$child" 2>/dev/null
