@@ -21,7 +21,10 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime" ALSOFT_CONF=/dev/null
+# No sound server is asked for: the loopback benchmarks need none, and OpenAL Soft 1.24 (Debian 13)
+# would try PipeWire first and log its failure to connect on every device it opens.
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
+export ALSOFT_CONF=/dev/null ALSOFT_DRIVERS=null
 
 echo "## Start-up (real X server)"
 QT_QPA_PLATFORM=xcb "$bench/bench_startup" 30

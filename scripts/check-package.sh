@@ -169,13 +169,25 @@ pass "package fields; depends on $depends"
 dpkg-deb -x "$deb" "$tmp/root" || fail "cannot unpack $deb"
 desktop-file-validate "$tmp/root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate rejects $app_id.desktop"
-appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$app_id.metainfo.xml" \
-    >"$tmp/appstream.log" 2>&1 || {
+# AppStream 1.0 (Debian 13) warns that the metainfo names no homepage, and the project has none
+# yet; 0.16 (Debian 12) does not know the tag and refuses to override it. Lintian runs the same
+# validator on the same file, so on 1.0 its verdict is the one given here.
+appstream_overrides=()
+lintian_overrides=()
+case "$(appstreamcli --version)" in
+*"version: 0."*) ;;
+*)
+    appstream_overrides=(--override=url-homepage-missing=info)
+    lintian_overrides=(--suppress-tags appstream-metadata-validation-failed)
+    ;;
+esac
+appstreamcli validate --no-net "${appstream_overrides[@]}" \
+    "$tmp/root/usr/share/metainfo/$app_id.metainfo.xml" >"$tmp/appstream.log" 2>&1 || {
     cat "$tmp/appstream.log" >&2
     fail "appstreamcli validate rejects $app_id.metainfo.xml"
 }
 # Lintian warns about being run as root; the package is all it judges.
-lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || {
+lintian --fail-on error,warning "${lintian_overrides[@]}" "$deb" >"$tmp/lintian.log" 2>&1 || {
     cat "$tmp/lintian.log" >&2
     fail "lintian reports errors or warnings"
 }
