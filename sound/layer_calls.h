@@ -56,8 +56,7 @@ inline Status AsOperation(const char *operation, const Status &status)
 inline Status CheckOutput(const char *operation, ALCdevice *device)
 {
     OpenAlDevice *handle = OpenAlDevice::Owning(device);
-    return AsOperation(operation,
-                       handle ? handle->CheckOutput() : openal::CheckConnected(device));
+    return AsOperation(operation, handle ? handle->CheckOutput() : openal::CheckConnected(device));
 }
 
 /// Runs body in context and fails with any OpenAL error it left, as operation failing in
