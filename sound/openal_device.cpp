@@ -19,8 +19,8 @@ using openal::LiveKind;
 namespace {
 
 constexpr float kSpeedOfSound = 343.3f;
-// How far the mixing clock must run on from where watching began before a stall counts:
-// more than an output's first buffers, which are mixed before it starts playing.
+// How far the mixing clock must run on from where watching began before the output counts as
+// started: more than its first buffers, which are mixed before it plays.
 constexpr std::int64_t kClockRunningNs = 500'000'000;
 
 // Every handle alive, so that a check that has only the OpenAL device finds its handle.
@@ -265,11 +265,12 @@ bool OpenAlDevice::OutputLost()
     if (!now || !clockStart_)
         return false;
     if (!clockSeen_) {
+        clockStalled_ = ClockStalled(*clockStart_, *now, true);
         if (now->deviceNs - clockStart_->deviceNs > kClockRunningNs)
             clockSeen_ = now;
-        return false;
+        return clockStalled_;
     }
-    clockStalled_ = ClockStalled(*clockSeen_, *now);
+    clockStalled_ = ClockStalled(*clockSeen_, *now, false);
     clockSeen_ = now;
     return clockStalled_;
 }

@@ -24,15 +24,21 @@ struct ClockReading
     std::int64_t wallNs = 0;
 };
 
+/// How long an output may take to start pulling samples after it is opened or reset: a
+/// PulseAudio null sink waking up holds the clock for up to 2 s.
+inline constexpr std::int64_t kOutputStartNs = 3'000'000'000;
+
 /// Whether the mixing clock stood still between two looks: the wall time between them
-/// exceeds the clock's advance by more than 1 s or 1 % of that time, whichever is more.
-/// A healthy output mixes in real time, only ever a few buffers behind.
-constexpr bool ClockStalled(const ClockReading &earlier, const ClockReading &later)
+/// exceeds the clock's advance by more than 1 s or 1 % of that time, whichever is more, and
+/// by kOutputStartNs more when the earlier look is from before the output started. A healthy
+/// output mixes in real time, only ever a few buffers behind.
+constexpr bool ClockStalled(const ClockReading &earlier, const ClockReading &later, bool sinceStart)
 {
     constexpr std::int64_t kSecond = 1'000'000'000;
     const std::int64_t wall = later.wallNs - earlier.wallNs;
     const std::int64_t mixed = later.deviceNs - earlier.deviceNs;
-    const std::int64_t allowed = wall / 100 > kSecond ? wall / 100 : kSecond;
+    const std::int64_t allowed
+            = (wall / 100 > kSecond ? wall / 100 : kSecond) + (sinceStart ? kOutputStartNs : 0);
     return wall - mixed > allowed;
 }
 
@@ -97,9 +103,9 @@ private:
     void WatchClock();
 
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
-    /// The mixing clock as it was when watching began: an output may take a second or more
-    /// to start pulling samples (a sound server waking its sink), so a stall counts only
-    /// once the clock has run on from here.
+    /// The mixing clock as it was when watching began (opening, reset). Until a check sees
+    /// it run on from here, the output may still be starting: a check compares with this
+    /// look and allows the start its time.
     std::optional<ClockReading> clockStart_;
     /// The last look at the clock once it runs, compared with at the next check.
     std::optional<ClockReading> clockSeen_;
