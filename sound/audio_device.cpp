@@ -206,7 +206,7 @@ bool DirectSound8::HrtfEnabled() const
 
 bool DirectSound8::OutputLost() const
 {
-    return !openal::IsConnected(device_->device);
+    return device_->OutputLost();
 }
 
 Result<DeviceReport> DirectSound8::GetDeviceReport() const

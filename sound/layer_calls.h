@@ -6,6 +6,7 @@
 #include "audio_types.h"
 #include "coordinates.h"
 #include "openal_context.h"
+#include "openal_device.h"
 #include "status.h"
 
 #include <cmath>
@@ -54,7 +55,8 @@ inline Status AsOperation(const char *operation, const Status &status)
 /// Fails, as operation, once the device has lost its output.
 inline Status CheckOutput(const char *operation, ALCdevice *device)
 {
-    return AsOperation(operation, openal::CheckConnected(device));
+    OpenAlDevice *handle = OpenAlDevice::Owning(device);
+    return AsOperation(operation, handle ? handle->CheckOutput() : openal::CheckConnected(device));
 }
 
 /// Runs body in context and fails with any OpenAL error it left, as operation failing in

@@ -67,9 +67,7 @@ Status CheckConnected(ALCdevice *device)
 {
     if (IsConnected(device))
         return Status::Ok();
-    return Error { "alcGetIntegerv(ALC_CONNECTED)",
-                   "the sound output was lost: the sound server stopped or the device was "
-                   "removed" };
+    return Error { "alcGetIntegerv(ALC_CONNECTED)", kLostOutput };
 }
 
 Status CheckAl(const char *function)

@@ -30,6 +30,10 @@ private:
     bool ok_ = false;
 };
 
+/// Why every call fails once a device has lost its output.
+inline constexpr const char *kLostOutput
+        = "the sound output was lost: the sound server stopped or the device was removed";
+
 /// Fails when the guard could not make its context current.
 Status CheckCurrent(const ContextGuard &guard);
 /// Whether the device still has its output. When the sound server stops or the device is

@@ -6,6 +6,8 @@
 
 #include <AL/alext.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -15,11 +17,30 @@ using openal::ContextGuard;
 using openal::LiveKind;
 
 namespace {
+
 constexpr float kSpeedOfSound = 343.3f;
+// How far the mixing clock must run on from where watching began before the output counts as
+// started: more than its first buffers, which are mixed before it plays.
+constexpr std::int64_t kClockRunningNs = 500'000'000;
+
+// Every handle alive, so that a check that has only the OpenAL device finds its handle.
+// The layer is used from one thread.
+std::vector<OpenAlDevice *> &Handles()
+{
+    static std::vector<OpenAlDevice *> handles;
+    return handles;
+}
+
+} // namespace
+
+OpenAlDevice::OpenAlDevice()
+{
+    Handles().push_back(this);
 }
 
 OpenAlDevice::~OpenAlDevice()
 {
+    std::erase(Handles(), this);
     if (context) {
         // Never leave a destroyed context current; another device's context stays as it is.
         if (alcGetCurrentContext() == context)
@@ -61,6 +82,7 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string
     if (Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
         return status.error();
     state->hrtfRequested = false;
+    state->WatchClock();
     return state;
 }
 
@@ -145,6 +167,8 @@ Status OpenAlDevice::RequestHrtf(bool enabled)
     if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
         return openal::AlcFailure(device, "alcResetDeviceSOFT");
     hrtfRequested = enabled;
+    // The reset restarts the output, which may again take a while to pull samples.
+    WatchClock();
     return Status::Ok();
 }
 
@@ -201,6 +225,63 @@ Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
     // The next request resets the device, even if it asks for HRTF again.
     hrtfRequested.reset();
     return Status::Ok();
+}
+
+OpenAlDevice *OpenAlDevice::Owning(ALCdevice *device)
+{
+    const auto &handles = Handles();
+    const auto found = std::ranges::find_if(
+            handles, [device](const OpenAlDevice *handle) { return handle->device == device; });
+    return found == handles.end() ? nullptr : *found;
+}
+
+std::optional<ClockReading> OpenAlDevice::ReadClock() const
+{
+    // A loopback device mixes only when asked: its clock says nothing of an output.
+    if (loopbackRate != 0 || !device
+        || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE)
+        return std::nullopt;
+    ALCint64SOFT clock = 0;
+    alcGetError(device);
+    alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    if (alcGetError(device) != ALC_NO_ERROR)
+        return std::nullopt;
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return ClockReading { clock,
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() };
+}
+
+void OpenAlDevice::WatchClock()
+{
+    clockStart_ = ReadClock();
+    clockSeen_.reset();
+}
+
+bool OpenAlDevice::OutputLost()
+{
+    if (clockStalled_ || !openal::IsConnected(device))
+        return true;
+    const std::optional<ClockReading> now = ReadClock();
+    if (!now || !clockStart_)
+        return false;
+    if (!clockSeen_) {
+        clockStalled_ = ClockStalled(*clockStart_, *now, true);
+        if (now->deviceNs - clockStart_->deviceNs > kClockRunningNs)
+            clockSeen_ = now;
+        return clockStalled_;
+    }
+    clockStalled_ = ClockStalled(*clockSeen_, *now, false);
+    clockSeen_ = now;
+    return clockStalled_;
+}
+
+Status OpenAlDevice::CheckOutput()
+{
+    if (!OutputLost())
+        return Status::Ok();
+    return Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
+                                 : "alcGetIntegerv(ALC_CONNECTED)",
+                   openal::kLostOutput };
 }
 
 void OpenAlDevice::AddSource(const std::shared_ptr<OpenAlSource> &source)

@@ -6,6 +6,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,32 @@
 namespace sound {
 
 struct OpenAlSource;
+
+/// One look at a real-time device's mixing clock (ALC_DEVICE_CLOCK_SOFT) and at the
+/// steady clock, both in nanoseconds.
+struct ClockReading
+{
+    std::int64_t deviceNs = 0;
+    std::int64_t wallNs = 0;
+};
+
+/// How long an output may take to start pulling samples after it is opened or reset: a
+/// PulseAudio null sink waking up holds the clock for up to 2 s.
+inline constexpr std::int64_t kOutputStartNs = 3'000'000'000;
+
+/// Whether the mixing clock stood still between two looks: the wall time between them
+/// exceeds the clock's advance by more than 1 s or 1 % of that time, whichever is more, and
+/// by kOutputStartNs more when the earlier look is from before the output started. A healthy
+/// output mixes in real time, only ever a few buffers behind.
+constexpr bool ClockStalled(const ClockReading &earlier, const ClockReading &later, bool sinceStart)
+{
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    const std::int64_t wall = later.wallNs - earlier.wallNs;
+    const std::int64_t mixed = later.deviceNs - earlier.deviceNs;
+    const std::int64_t allowed
+            = (wall / 100 > kSecond ? wall / 100 : kSecond) + (sinceStart ? kOutputStartNs : 0);
+    return wall - mixed > allowed;
+}
 
 /// Owns an OpenAL device and its context; destroyed when the last object using it goes.
 struct OpenAlDevice
@@ -31,7 +58,7 @@ struct OpenAlDevice
     /// The HRTF data set asked for whenever HRTF is; empty for the engine's own choice.
     std::string hrtfDataSet;
 
-    OpenAlDevice() = default;
+    OpenAlDevice();
     OpenAlDevice(const OpenAlDevice &) = delete;
     OpenAlDevice &operator=(const OpenAlDevice &) = delete;
     ~OpenAlDevice();
@@ -41,6 +68,16 @@ struct OpenAlDevice
     static Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name);
     /// A device that renders stereo float at the given rate into memory on request.
     static Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate);
+
+    /// True once the output has gone away (sound server stopped, device removed): OpenAL
+    /// reports the device disconnected, or the mixing clock of a real-time device stopped
+    /// while time went on. OpenAL Soft 1.24's PipeWire backend reports no disconnect when
+    /// the server dies; its clock just stops. Once lost, always lost.
+    bool OutputLost();
+    /// Fails once the output has gone away.
+    Status CheckOutput();
+    /// The handle that owns device, or null for a device not opened here.
+    static OpenAlDevice *Owning(ALCdevice *device);
 
     /// Resets the device so that it renders through HRTF or not. The engine may still
     /// refuse HRTF (user settings, output format); that is not a failure.
@@ -61,8 +98,18 @@ private:
     Status CreateContext(const ALCint *attributes);
     /// The index the engine knows the chosen data set by.
     Result<int> HrtfDataSetIndex(const char *operation) const;
+    std::optional<ClockReading> ReadClock() const;
+    /// Starts watching the mixing clock afresh, as after opening or a reset.
+    void WatchClock();
 
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
+    /// The mixing clock as it was when watching began (opening, reset). Until a check sees
+    /// it run on from here, the output may still be starting: a check compares with this
+    /// look and allows the start its time.
+    std::optional<ClockReading> clockStart_;
+    /// The last look at the clock once it runs, compared with at the next check.
+    std::optional<ClockReading> clockSeen_;
+    bool clockStalled_ = false;
 };
 
 } // namespace sound

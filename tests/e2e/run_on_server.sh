@@ -104,6 +104,10 @@ record_pid=
 # The engine learns of the loss on its own connection; its PulseAudio backend logs it. Give a
 # backend that logs nothing the same time.
 for _ in $(seq 20); do grep -q 'failure!' "$work/app.log" && break; sleep 0.1; done
+# 1.24's PipeWire backend never reports the loss: the program tells it from the mixing clock,
+# which stopped. A stall counts after 1 s, or after 4 s while the output may still have been
+# starting (this run's Begin Play comes within half a second of Initialise).
+if [ "$backend" = pipewire ]; then sleep 3; fi
 
 case "$mode" in
 change)
