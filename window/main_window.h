@@ -80,6 +80,9 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
+    /// reading order.
+    void describeForAssistiveTechnology();
 
     void Form_Load();
     void cmdLoad_Click();
@@ -114,6 +117,8 @@ private:
     /// Reports the error, releases the scene and closes the window for good.
     void fail(const sound::Error &error);
     void releaseScene();
+    /// The status line once an error other than a lost output has ended the program's work.
+    static QString StoppedText(const sound::Error &error);
 
     WindowServices services_;
     sound::SoundScene scene_;
