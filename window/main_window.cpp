@@ -161,6 +161,12 @@ void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
     window->setFont(font);
 }
 
+/// The status line once an error other than a lost output has ended the program's work.
+QString StoppedText(const sound::Error &error)
+{
+    return QStringLiteral("Stopped by an error: ") + QString::fromStdString(error.Describe());
+}
+
 } // namespace
 
 frmMain::frmMain(WindowServices services) : services_(std::move(services))
@@ -675,11 +681,6 @@ void frmMain::fail(const sound::Error &error)
     }
     releaseScene();
     close();
-}
-
-QString frmMain::StoppedText(const sound::Error &error)
-{
-    return QStringLiteral("Stopped by an error: ") + QString::fromStdString(error.Describe());
 }
 
 void frmMain::releaseScene()

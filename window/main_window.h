@@ -117,8 +117,6 @@ private:
     /// Reports the error, releases the scene and closes the window for good.
     void fail(const sound::Error &error);
     void releaseScene();
-    /// The status line once an error other than a lost output has ended the program's work.
-    static QString StoppedText(const sound::Error &error);
 
     WindowServices services_;
     sound::SoundScene scene_;
