@@ -71,8 +71,24 @@ done
 
 if [ "$mode" = orca ]; then
     # Orca writes every utterance to its debug file; speech itself may find no synthesiser.
-    orca --replace --debug-file "$work/orca.log" > "$work/orca.out" 2>&1 &
+    # It runs once per user: one already running (a user's own screen reader) is left alone,
+    # and the test is skipped.
+    orca --debug-file "$work/orca.log" > "$work/orca.out" 2>&1 &
     orca_pid=$!
+    for _ in $(seq 600); do
+        grep -aq 'SPEECH OUTPUT' "$work/orca.log" 2> /dev/null && break
+        kill -0 "$orca_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    if ! kill -0 "$orca_pid" 2> /dev/null; then
+        orca_pid=
+        cat "$work/orca.out"
+        if pgrep -u "$(id -u)" -x orca > /dev/null; then
+            echo "SKIP: another Orca runs for this user"
+            exit 77
+        fi
+        fail "Orca did not start"
+    fi
 fi
 
 # Most desktops switch the bridge on with the screen reader; here it is asked for.
