@@ -49,7 +49,8 @@ private:
 void DescribePlan(view::PictureBox *plan, const QScrollBar *angle, const QScrollBar *distance);
 
 /// Puts siblings in this order for assistive technology, which reads a parent's children in
-/// the order they were made. Only their stacking changes, and they do not overlap.
+/// the order they were made. Only their stacking changes: an order that keeps the two option
+/// buttons the layout overlaps as they were changes nothing on screen.
 void SetReadingOrder(std::initializer_list<QWidget *> siblings);
 
 } // namespace window
