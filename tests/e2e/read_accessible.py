@@ -352,7 +352,7 @@ def orca(log):
     expect(utterances(log), "Orca speaks")
     subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["WID"]], check=True)
     time.sleep(3)
-    find(top, pyatspi.ROLE_IMAGE, PLAN).queryComponent().grabFocus()
+    next(node for node in walk(top) if node.name == PLAN).queryComponent().grabFocus()
     time.sleep(1.5)
     # Round the window: the plan, eleven more stops, and back to the plan.
     for _ in range(13):
@@ -371,7 +371,9 @@ def orca(log):
             break
         key("shift")
         time.sleep(0.25)
-    spoken = [line for line in utterances(log) if line.strip().lower() != "tab"]
+    # Orca echoes the keys it hears; the rest is what it presents.
+    spoken = [line for line in utterances(log)
+              if line.strip().lower() not in ("tab", "shift", "left shift")]
     for line in spoken:
         print("Orca: " + line)
     for finding in orca_findings(spoken):
