@@ -102,19 +102,20 @@ export WID=$wid
 
 reader() { "$python" "$here/read_accessible.py" "$@"; }
 
-# Records the null sink for two seconds into $1 and prints its left and right levels.
+# Records the null sink for two seconds into $1; its levels from the first sound on go to
+# $left and $right.
 left=
 right=
 record() {
+    local seconds
     parecord --device=test.monitor --file-format=wav --latency-msec=20 "$work/$1" &
     record_pid=$!
     sleep 2
     kill "$record_pid"
     wait "$record_pid" || true
     record_pid=
-    left=$(sox "$work/$1" -n remix 1 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-    right=$(sox "$work/$1" -n remix 2 stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-    echo "$1: RMS left $left, right $right"
+    read -r seconds left right < <(heard_levels "$work/$1")
+    echo "$1: $seconds s of sound, RMS left $left, right $right"
 }
 
 case "$mode" in
