@@ -342,38 +342,55 @@ def orca_findings(spoken):
     return findings
 
 
+def presented(log):
+    """What Orca has presented so far, without its echo of the keys it hears."""
+    return [line for line in utterances(log)
+            if line.strip().lower() not in ("tab", "shift", "left shift")]
+
+
+def after(log, action, seconds=20):
+    """Runs the action and waits until Orca presents something new. Orca writes its debug file
+    in blocks: Shift, which changes nothing, makes it log more until the new lines are out."""
+    before = len(presented(log))
+    action()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and len(presented(log)) <= before:
+        time.sleep(0.4)
+        key("shift")
+    # The rest of the same presentation.
+    time.sleep(0.5)
+
+
 def orca(log):
-    # Orca writes its debug file in blocks: what it spoke is read once all is done, and more
-    # keys (Shift, which says nothing) make it write out the rest.
     top = window()
     end = time.monotonic() + 60
     while time.monotonic() < end and not utterances(log):
         time.sleep(0.2)
     expect(utterances(log), "Orca speaks")
-    subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["WID"]], check=True)
-    time.sleep(3)
-    next(node for node in walk(top) if node.name == PLAN).queryComponent().grabFocus()
-    time.sleep(1.5)
-    # Round the window: the plan, eleven more stops, and back to the plan.
+    after(log, lambda: subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["WID"]],
+                                      check=True))
+    # A focus moved by assistive technology itself may be presented only with what follows.
+    plan = next(node for node in walk(top) if node.name == PLAN)
+    after(log, plan.queryComponent().grabFocus, 5)
+    # Round the window, each stop presented before the next Tab: the plan, eleven more stops,
+    # and back to the plan.
     for _ in range(13):
-        key("Tab")
-        time.sleep(1.3)
+        after(log, lambda: key("Tab"))
     for name, arrow, _, by_value in ORCA_CHANGES:
         bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
-        bar.queryComponent().grabFocus()
-        time.sleep(1.5)
-        key(arrow)
-        time.sleep(1.5)
-        bar.queryValue().currentValue = by_value
-        time.sleep(1.5)
+        after(log, bar.queryComponent().grabFocus, 5)
+        after(log, lambda: key(arrow))
+
+        def set_value():
+            bar.queryValue().currentValue = by_value
+
+        after(log, set_value)
     for _ in range(60):
-        if not orca_findings(utterances(log)):
+        if not orca_findings(presented(log)):
             break
         key("shift")
         time.sleep(0.25)
-    # Orca echoes the keys it hears; the rest is what it presents.
-    spoken = [line for line in utterances(log)
-              if line.strip().lower() not in ("tab", "shift", "left shift")]
+    spoken = presented(log)
     for line in spoken:
         print("Orca: " + line)
     for finding in orca_findings(spoken):
