@@ -23,7 +23,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-# Role, name, caption label (None: none), value in the readout's unit, description.
+# Each bar: its name, the caption that labels it (None: none), its value at start in its
+# readout's unit, and the words of its description.
 SCROLL_BARS = [
     ("Angle", "Angle:", 0, "0 degrees"),
     ("Distance", "Distance:", 3, "3 metres"),
