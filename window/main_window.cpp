@@ -1,6 +1,7 @@
 // frmMain: builds the controls of the fixed layout and routes their events to the handlers.
 #include "main_window.h"
 
+#include "accessible_controls.h"
 #include "checked_tab_stop.h"
 #include "output_menu.h"
 #include "picture_box.h"
@@ -160,6 +161,12 @@ void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
     window->setFont(font);
 }
 
+/// The status line once an error other than a lost output has ended the program's work.
+QString StoppedText(const sound::Error &error)
+{
+    return QStringLiteral("Stopped by an error: ") + QString::fromStdString(error.Describe());
+}
+
 } // namespace
 
 frmMain::frmMain(WindowServices services) : services_(std::move(services))
@@ -172,8 +179,11 @@ frmMain::frmMain(WindowServices services) : services_(std::move(services))
     setGeometry(187, 103, 535, 424);
     setFixedSize(535, 424);
 
+    // Before the first control: Qt keeps the accessible interface it makes first.
+    InstallAccessibleInterfaces();
     createControls();
     connectHandlers();
+    describeForAssistiveTechnology();
     setAcceptDrops(true);
 
     QIcon icon;
@@ -328,6 +338,27 @@ void frmMain::connectHandlers()
                 optQuality_Click();
         });
     }
+}
+
+void frmMain::describeForAssistiveTechnology()
+{
+    // Each bar's value told in its readout's unit, and its caption naming it.
+    new AccessibleReadout(scrlAngle, ReadoutUnit::Degrees, lblMisc[0]);
+    new AccessibleReadout(scrlDistance, ReadoutUnit::Metres, lblMisc[1]);
+    // "Sound Velocity:" heads three bars: each is named by its own axis instead.
+    new AccessibleReadout(scrlVelocity_x, ReadoutUnit::Velocity, nullptr);
+    new AccessibleReadout(scrlVelocity_y, ReadoutUnit::Velocity, nullptr);
+    new AccessibleReadout(scrlVelocity_z, ReadoutUnit::Velocity, nullptr);
+    new AccessibleReadout(scrlRolloff, ReadoutUnit::Factor, lblMisc[5]);
+    new AccessibleReadout(scrlDoppler, ReadoutUnit::Factor, lblMisc[4]);
+    new AccessibleReadout(scrlVolume, ReadoutUnit::Volume, lblMisc[3]);
+    DescribePlan(picDisplay, scrlAngle, scrlDistance);
+    // Each group read as Tab walks it: a caption, its control, then the control's readout.
+    SetReadingOrder({ lblMisc[0], scrlAngle, lblAngle, lblMisc[1], scrlDistance, lblDistance,
+                      lblMisc[2], optLow, optMedium, optHigh, lblMisc[6], scrlVelocity_x, lblVelX,
+                      scrlVelocity_y, lblVelY, scrlVelocity_z, lblVelZ });
+    SetReadingOrder({ lblMisc[5], scrlRolloff, lblRolloff, lblMisc[4], scrlDoppler, lblDoppler,
+                      lblMisc[3], scrlVolume, lblVolume });
 }
 
 void frmMain::SetSoundFile(const QString &path)
@@ -641,8 +672,8 @@ void frmMain::fail(const sound::Error &error)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
-    if (sound::OutputLost(scene_))
-        showStatus(LostOutputText());
+    // The status line says why the work ended, to a screen reader as to the eye.
+    showStatus(sound::OutputLost(scene_) ? LostOutputText() : StoppedText(error));
     try {
         services_.reportFatal(this, error);
     } catch (...) {

@@ -80,6 +80,9 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
+    /// reading order.
+    void describeForAssistiveTechnology();
 
     void Form_Load();
     void cmdLoad_Click();

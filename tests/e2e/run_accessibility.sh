@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Runs the real program in a private X server with the accessibility bus of a private D-Bus
+# session, and meets it as a screen-reader user does:
+#   run_accessibility.sh VIRELDA X_CLOSE read     names, reading order, values in the readouts'
+#                                                 units after keys and after the Value
+#                                                 interface, the plan's words, the status line
+#   run_accessibility.sh VIRELDA X_CLOSE orca     what Orca speaks on a Tab walk and after
+#                                                 changes (skipped, 77, without Orca)
+#   run_accessibility.sh VIRELDA X_CLOSE session  Initialise, Begin Play, a move and Stop Play
+#                                                 by accessible actions only, the sound recorded
+#                                                 on a PulseAudio null sink; then a close
+set -euo pipefail
+program=$1
+x_close=$2
+mode=$3
+here=$(dirname "$0")
+# shellcheck source=private_session.sh
+source "$here/private_session.sh"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# The distribution's Python, which holds pyatspi, whatever else is first on the PATH.
+python=/usr/bin/python3
+for tool in Xvfb xdotool dbus-launch sox; do
+    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
+"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+if [ "$mode" = orca ] && ! command -v orca > /dev/null; then
+    echo "SKIP: Orca is not installed"
+    exit 77
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+bus_pid=
+dbus_pid=
+orca_pid=
+record_pid=
+app_pid=
+cleanup() {
+    for pid in "$app_pid" "$record_pid" "$orca_pid" "$bus_pid" "$dbus_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    done
+    stop_sound_server
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_private_x "$work"
+use_private_home "$work"
+
+if [ "$mode" = session ]; then
+    start_pulseaudio "$work" test
+    export ALSOFT_DRIVERS=pulse
+else
+    export ALSOFT_DRIVERS=null
+fi
+export ALSOFT_CONF=/dev/null
+
+# The session bus, and on it the accessibility bus that screen readers and programs meet on.
+eval "$(dbus-launch --sh-syntax)"
+dbus_pid=$DBUS_SESSION_BUS_PID
+/usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/at-spi.log" 2>&1 &
+bus_pid=$!
+for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        > /dev/null 2>&1 && break
+    sleep 0.1
+done
+
+if [ "$mode" = orca ]; then
+    # Orca writes every utterance to its debug file; speech itself may find no synthesiser.
+    # It runs once per user: one already running (a user's own screen reader) is left alone,
+    # and the test is skipped.
+    orca --debug-file "$work/orca.log" > "$work/orca.out" 2>&1 &
+    orca_pid=$!
+    for _ in $(seq 600); do
+        grep -aq 'SPEECH OUTPUT' "$work/orca.log" 2> /dev/null && break
+        kill -0 "$orca_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    if ! kill -0 "$orca_pid" 2> /dev/null; then
+        orca_pid=
+        cat "$work/orca.out"
+        if pgrep -u "$(id -u)" -x orca > /dev/null; then
+            echo "SKIP: another Orca runs for this user"
+            exit 77
+        fi
+        fail "Orca did not start"
+    fi
+fi
+
+# Most desktops switch the bridge on with the screen reader; here it is asked for.
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+(cd / && exec "$program") > "$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) \
+    || { cat "$work/app.log"; fail "no window appeared"; }
+xdotool windowfocus --sync "$wid"
+export WID=$wid
+
+reader() { "$python" "$here/read_accessible.py" "$@"; }
+
+# Records the null sink for two seconds into $1; its levels from the first sound on go to
+# $left and $right.
+left=
+right=
+record() {
+    local seconds
+    parecord --device=test.monitor --file-format=wav --latency-msec=20 "$work/$1" &
+    record_pid=$!
+    sleep 2
+    kill "$record_pid"
+    wait "$record_pid" || true
+    record_pid=
+    read -r seconds left right < <(heard_levels "$work/$1")
+    echo "$1: $seconds s of sound, RMS left $left, right $right"
+}
+
+case "$mode" in
+read)
+    reader dump
+    reader check || fail "the window is not told as expected"
+    ;;
+orca)
+    reader orca "$work/orca.log" || { cat "$work/orca.out"; fail "Orca does not speak as expected"; }
+    ;;
+session)
+    reader press Initialise || fail "Initialise"
+    reader press "Begin Play" || fail "Begin Play"
+    sleep 0.5
+    record angle0.wav
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
+        || fail "at angle 0 the sound is not louder on the right"
+    reader set Angle 180 || fail "setting the angle"
+    sleep 0.5
+    record angle180.wav
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(l > 0.005 && l > 1.5 * r) }' \
+        || fail "at angle 180 the sound is not louder on the left"
+    reader press "Stop Play" || fail "Stop Play"
+    sleep 0.5
+    record stopped.wav
+    awk -v l="$left" -v r="$right" 'BEGIN { exit !(l < 0.0005 && r < 0.0005) }' \
+        || fail "the sound goes on after Stop Play"
+    # A close as the window manager sends it (Alt+F4 on a desktop).
+    "$x_close" "$wid"
+    finish
+    cat "$work/app.log"
+    [ "$code" -eq 0 ] || fail "exit code $code after the close"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "PASS: $mode"
