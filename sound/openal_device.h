@@ -29,16 +29,17 @@ struct ClockReading
 inline constexpr std::int64_t kOutputStartNs = 3'000'000'000;
 
 /// Whether the mixing clock stood still between two looks: the wall time between them
-/// exceeds the clock's advance by more than 1 s or 1 % of that time, whichever is more, and
+/// exceeds the clock's advance by more than 1 s or half of that time, whichever is more, and
 /// by kOutputStartNs more when the earlier look is from before the output started. A healthy
-/// output mixes in real time, only ever a few buffers behind.
+/// output mixes in real time, only ever a few buffers behind; a sound server starved of CPU
+/// was seen mixing at two thirds of real time, which is slow but not lost.
 constexpr bool ClockStalled(const ClockReading &earlier, const ClockReading &later, bool sinceStart)
 {
     constexpr std::int64_t kSecond = 1'000'000'000;
     const std::int64_t wall = later.wallNs - earlier.wallNs;
     const std::int64_t mixed = later.deviceNs - earlier.deviceNs;
     const std::int64_t allowed
-            = (wall / 100 > kSecond ? wall / 100 : kSecond) + (sinceStart ? kOutputStartNs : 0);
+            = (wall / 2 > kSecond ? wall / 2 : kSecond) + (sinceStart ? kOutputStartNs : 0);
     return wall - mixed > allowed;
 }
 

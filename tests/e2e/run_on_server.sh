@@ -57,6 +57,7 @@ parecord --device=test.monitor --raw --format=s16le --rate=48000 --channels=2 --
     "$work/heard.raw" &
 record_pid=$!
 # The plan has the focus; Tab gives it to the angle bar, for the change below.
+initialised_ms=$(date +%s%3N)
 xdotool key Tab alt+i
 # The program's stream appears when Initialise opens the output; Begin Play waits behind the rest.
 # (It goes and comes back while Initialise sets the output up again: look once a turn.)
@@ -98,6 +99,7 @@ if [ "$mode" = play ]; then
     exit 0
 fi
 
+killed_ms=$(date +%s%3N)
 kill_sound_server
 wait "$record_pid" || true
 record_pid=
@@ -105,9 +107,12 @@ record_pid=
 # backend that logs nothing the same time.
 for _ in $(seq 20); do grep -q 'failure!' "$work/app.log" && break; sleep 0.1; done
 # 1.24's PipeWire backend never reports the loss: the program tells it from the mixing clock,
-# which stopped. A stall counts after 1 s, or after 4 s while the output may still have been
-# starting (this run's Begin Play comes within half a second of Initialise).
-if [ "$backend" = pipewire ]; then sleep 3; fi
+# which stopped. The clock must fall behind by half the time since the program last looked, and
+# 3 s more while the output may still have been starting: this run's last look is Begin Play's,
+# within half a second of Initialise. Wait the time from then to the kill, and 7 s more.
+if [ "$backend" = pipewire ]; then
+    sleep "$(awk -v i="$initialised_ms" -v k="$killed_ms" 'BEGIN { print (k - i) / 1000 + 7 }')"
+fi
 
 case "$mode" in
 change)

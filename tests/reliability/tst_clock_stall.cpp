@@ -32,19 +32,23 @@ private slots:
                 << qint64(1500) << qint64(499) << false << true;
         QTest::newRow("stopped for two seconds") << qint64(2000) << qint64(0) << false << true;
         QTest::newRow("stopped after a while") << qint64(4000) << qint64(1450) << false << true;
-        // Over a long quiet time one per cent of it is allowed.
-        QTest::newRow("ten minutes, 6 s behind")
-                << qint64(600'000) << qint64(594'000) << false << false;
-        QTest::newRow("ten minutes, 6.1 s behind")
-                << qint64(600'000) << qint64(593'900) << false << true;
+        // Over a longer time half of it is allowed: a server starved of CPU mixes slowly.
+        QTest::newRow("a minute at two thirds of real time")
+                << qint64(60'000) << qint64(40'000) << false << false;
+        QTest::newRow("ten seconds, exactly half behind")
+                << qint64(10'000) << qint64(5'000) << false << false;
+        QTest::newRow("ten seconds, just over half behind")
+                << qint64(10'000) << qint64(4'999) << false << true;
+        QTest::newRow("a minute, stopped after twenty seconds")
+                << qint64(60'000) << qint64(20'000) << false << true;
         QTest::newRow("ten minutes, stopped") << qint64(600'000) << qint64(10'000) << false << true;
         // From the look taken at opening or reset: the output may take 3 s more to start.
         QTest::newRow("start took two seconds") << qint64(2500) << qint64(500) << true << false;
-        QTest::newRow("start, exactly four seconds behind")
-                << qint64(4500) << qint64(500) << true << false;
-        QTest::newRow("start, just over four seconds behind")
-                << qint64(4500) << qint64(499) << true << true;
-        QTest::newRow("never started") << qint64(6000) << qint64(64) << true << true;
+        QTest::newRow("start, then half and 3 s behind")
+                << qint64(10'000) << qint64(2'000) << true << false;
+        QTest::newRow("start, then just over half and 3 s behind")
+                << qint64(10'000) << qint64(1'999) << true << true;
+        QTest::newRow("never started") << qint64(8000) << qint64(64) << true << true;
     }
     void stalledWhenTheClockFallsBehindTheWall()
     {
