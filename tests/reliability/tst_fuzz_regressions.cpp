@@ -1,20 +1,49 @@
-// Replays every input the fuzzer once tripped on: each must decode or be refused, cleanly.
+// Replays every input the fuzzer once tripped on, against the system's libsndfile, through the
+// program's own path: setup loads it as blip.wav, and it then plays, or setup is refused with
+// the reason a user would read. Nothing may crash or hang.
 #include "sound_file.h"
+#include "sound_scene.h"
+#include "sound_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace sound;
+
+namespace {
+
+/// What each kept input must do: play (no reason), or be refused with a reason holding this
+/// text after the file's name. Every input in the folder needs its line here.
+const std::map<QString, QString> kOutcomes = {
+    // A 32-bit float AIFF whose header states a data size past the end: what is there plays.
+    { "au-data-size-overflow.au", "holds no sound (0 frames)" },
+    { "ogg-vorbis-bad-setup-header-leak.ogg", "is not a sound file that can be read: " },
+    { "rf64-seek-past-the-end-overflow.rf64", "" },
+    { "w64-data-chunk-size-overflow.w64", "" },
+    // libsndfile calls an MPEG stream it cannot open a missing or irregular file; the reason
+    // says what is true, and keeps its words as detail.
+    { "wav-mpeg-layer-3-no-frames.wav",
+      "is there but is not a sound libsndfile can read (libsndfile: \"File does not exist or is "
+      "not a regular file (possibly a pipe?).\")" },
+};
+
+} // namespace
 
 class TestFuzzRegressions : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir dir_;
+
 private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
     void replay_data();
     void replay();
 };
@@ -22,33 +51,31 @@ private slots:
 void TestFuzzRegressions::replay_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("refusal");
     const QDir folder(QStringLiteral(VIRELDA_FUZZ_REGRESSIONS));
     const QStringList names = folder.entryList(QDir::Files, QDir::Name);
     QVERIFY2(!names.isEmpty(), qPrintable("no inputs in " + folder.path()));
-    for (const QString &name : names)
-        QTest::newRow(qPrintable(name)) << folder.filePath(name);
+    for (const QString &name : names) {
+        const auto outcome = kOutcomes.find(name);
+        QVERIFY2(outcome != kOutcomes.end(),
+                 qPrintable(name + ": say in kOutcomes whether it plays or why it is refused"));
+        QTest::newRow(qPrintable(name)) << folder.filePath(name) << outcome->second;
+    }
 }
 
 void TestFuzzRegressions::replay()
 {
     QFETCH(QString, path);
+    QFETCH(QString, refusal);
     // Named before the read, so a sanitizer that stops the run shows which input it was.
     qInfo("%s", qPrintable(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
 
+    // Read from memory and from disk, the two ways in come to the same verdict.
     const Result<SoundData> fromMemory
             = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "input");
-    if (fromMemory.ok()) {
-        QVERIFY(!fromMemory.value().mono.empty());
-        QVERIFY(fromMemory.value().format.channels >= 1);
-    } else {
-        QVERIFY2(fromMemory.error().reason.starts_with("'input' "),
-                 fromMemory.error().reason.c_str());
-    }
-
-    // The file on disk takes the other way in; it must come to the same verdict.
     const Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
     QCOMPARE(fromFile.ok(), fromMemory.ok());
     if (fromFile.ok()) {
@@ -57,7 +84,38 @@ void TestFuzzRegressions::replay()
                 = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
         QVERIFY(std::equal(fromFile.value().mono.begin(), fromFile.value().mono.end(),
                            fromMemory.value().mono.begin(), fromMemory.value().mono.end(), same));
+    } else {
+        QCOMPARE(QString::fromStdString(fromMemory.error().reason).mid(8),
+                 QString::fromStdString(fromFile.error().reason).mid(path.size() + 3));
     }
+
+    // The program's path: setup loads it as blip.wav.
+    const QString folder = dir_.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QString blip = folder + "/blip.wav";
+    QVERIFY(QFile::copy(path, blip));
+    {
+        soundtest::StartHost host;
+        host.folder = folder.toStdString();
+        SoundScene scene;
+        const Status status = InitialiseDirectSound(
+                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        if (refusal.isEmpty()) {
+            QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
+            QVERIFY(BeginPlay(scene).ok());
+            soundtest::Heard heard;
+            const Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
+            QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
+            QVERIFY(Shutdown(scene).ok());
+        } else {
+            QVERIFY(!status.ok());
+            QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
+            const QString reason = QString::fromStdString(status.error().reason);
+            QVERIFY2(reason.startsWith("'" + blip + "' " + refusal), qPrintable(reason));
+            QVERIFY(host.warnings.empty());
+        }
+    }
+    QCOMPARE(CountLiveObjects(), LiveObjects {});
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)
