@@ -94,8 +94,32 @@ echo "instrumented libsndfile: fetching the source of $source_name $source_versi
 apt-get -q update > "$out/apt-update.log" 2>&1 \
     || { cat "$out/apt-update.log"; echo "instrumented libsndfile: apt-get update failed" >&2; exit 1; }
 mkdir -p "$out/source"
-(cd "$out/source" && apt-get -q source "$source_name=$source_version") > "$out/apt-source.log" 2>&1 \
-    || { cat "$out/apt-source.log"; echo "instrumented libsndfile: apt-get source failed" >&2; exit 1; }
+if ! (cd "$out/source" && apt-get -q source "$source_name=$source_version") > "$out/apt-source.log" 2>&1; then
+    # A mirror may lack the .dsc while holding the two tarballs, which apt has already checked
+    # against the hashes in the archive's signed index: unpack those and apply Debian's patches
+    # as dpkg-source would.
+    orig=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.orig.tar.*" | head -1)
+    debian=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.debian.tar.*" | head -1)
+    dsc=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.dsc" | head -1)
+    if [[ -n $dsc || -z $orig || -z $debian ]]; then
+        cat "$out/apt-source.log"
+        echo "instrumented libsndfile: apt-get source failed" >&2
+        exit 1
+    fi
+    echo "instrumented libsndfile: the archive has no .dsc; unpacking the checked tarballs"
+    upstream=${source_version#*:}
+    tree=$out/source/$source_name-${upstream%-*}
+    mkdir -p "$tree"
+    tar -xf "$orig" -C "$tree" --strip-components=1
+    tar -xf "$debian" -C "$tree"
+    if [[ -f $tree/debian/patches/series ]]; then
+        while read -r patch _; do
+            [[ -z $patch || $patch == \#* ]] && continue
+            patch -d "$tree" -p1 -s -f < "$tree/debian/patches/$patch" \
+                || { echo "instrumented libsndfile: $patch does not apply" >&2; exit 1; }
+        done < "$tree/debian/patches/series"
+    fi
+fi
 unset APT_CONFIG
 tree=$(find "$out/source" -mindepth 1 -maxdepth 1 -type d | head -1)
 [[ -n $tree && -f $tree/CMakeLists.txt ]] \
