@@ -23,9 +23,9 @@ struct Encoding
 };
 
 constexpr Container kContainers[] = {
-    { SF_FORMAT_WAV, "wav" }, { SF_FORMAT_WAVEX, "wavex" }, { SF_FORMAT_RF64, "rf64" },
-    { SF_FORMAT_W64, "w64" }, { SF_FORMAT_AIFF, "aiff" },   { SF_FORMAT_AU, "au" },
-    { SF_FORMAT_CAF, "caf" }, { SF_FORMAT_FLAC, "flac" },   { SF_FORMAT_OGG, "ogg" },
+    { SF_FORMAT_WAV, "wav" },  { SF_FORMAT_WAVEX, "wavex" }, { SF_FORMAT_RF64, "rf64" },
+    { SF_FORMAT_W64, "w64" },  { SF_FORMAT_AIFF, "aiff" },   { SF_FORMAT_AU, "au" },
+    { SF_FORMAT_CAF, "caf" },  { SF_FORMAT_FLAC, "flac" },   { SF_FORMAT_OGG, "ogg" },
     { SF_FORMAT_MPEG, "mp3" },
 };
 

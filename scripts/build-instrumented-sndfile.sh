@@ -38,31 +38,33 @@ apt=$out/apt
 mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
 # deb-src entries made from the machine's own deb entries: the same archives, suites, components
 # and keys, in both the one-line and the deb822 format.
-etc=$(apt-config dump --format '%v%n' Dir::Etc | head -1)
-etc=/${etc#/}
-while IFS= read -r list; do
-    sed -nE 's/^[[:space:]]*deb([[:space:]]+)/deb-src\1/p' "$list"
-done < <(find "$etc/sources.list" "$etc/sources.list.d" -maxdepth 1 -name '*.list' -type f 2>/dev/null) \
-    > "$apt/sources.list"
+system_list= system_parts= system_main=
+eval "$(apt-config shell system_list Dir::Etc::sourcelist/f system_parts Dir::Etc::sourceparts/d \
+    system_main Dir::Etc::main/f)"
+for list in "$system_list" "$system_parts"*.list; do
+    if [[ -f $list ]]; then sed -nE 's/^[[:space:]]*deb([[:space:]]+)/deb-src\1/p' "$list"; fi
+done > "$apt/sources.list"
 n=0
 while IFS= read -r sources; do
-    # In each stanza a Types field naming deb becomes deb-src; stanzas without deb are dropped.
+    # In each stanza a Types field naming deb becomes deb-src; stanzas without deb, or disabled,
+    # are dropped.
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
          {
-             keep = 0; out = ""
+             keep = 0; off = 0; out = ""
              n = split($0, lines, "\n")
              for (i = 1; i <= n; i++) {
                  line = lines[i]
                  if (tolower(line) ~ /^types:/) {
                      if (line ~ /[[:space:]]deb([[:space:]]|$)/) { keep = 1; line = "Types: deb-src" }
                  }
+                 if (tolower(line) ~ /^enabled:[[:space:]]*no/) off = 1
                  out = out line "\n"
              }
-             if (keep) printf "%s\n", out
+             if (keep && !off) printf "%s\n", out
          }' "$sources" > "$apt/sources.list.d/$((n += 1)).sources"
-done < <(find "$etc/sources.list.d" -maxdepth 1 -name '*.sources' -type f 2>/dev/null)
+done < <(find "$system_parts" -maxdepth 1 -name '*.sources' -type f 2>/dev/null)
 if ! grep -qE '^(deb-src|Types: deb-src)' "$apt/sources.list" "$apt/sources.list.d"/* 2>/dev/null; then
-    echo "instrumented libsndfile: no deb entry in $etc to take the source from" >&2
+    echo "instrumented libsndfile: no deb entry in $system_list or $system_parts" >&2
     exit 1
 fi
 # Read first: the private folders; the last file read clears the system's hooks that run after
@@ -71,9 +73,7 @@ cat > "$apt/first.conf" <<EOF
 Dir::Etc::main "$apt/last.conf";
 EOF
 {
-    system_main=$(apt-config dump --format '%v%n' Dir::Etc::main | head -1)
-    [[ $system_main == /* ]] || system_main=$etc/$system_main
-    [[ -f $system_main ]] && echo "#include \"$system_main\";"
+    if [[ -f $system_main ]]; then echo "#include \"$system_main\";"; fi
     cat <<EOF
 #clear APT::Update::Pre-Invoke;
 #clear APT::Update::Post-Invoke;
