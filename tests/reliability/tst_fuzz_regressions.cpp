@@ -32,7 +32,7 @@ const std::map<QString, QString> kOutcomes = {
     { "mat4-channel-count-overflow.mat", "is not a sound file that can be read: " },
     // Channels times frames times bytes per sample overflows.
     { "mat4-data-size-overflow.mat", "is not a sound file that can be read: " },
-    // RIFF size or data size near the largest 64-bit number: the samples there are play.
+    // RIFF size or data size near the largest 64-bit number: the samples there play.
     { "rf64-riff-size-overflow.rf64", "" },
     { "rf64-seek-past-the-end-overflow.rf64", "" },
     // A data chunk size that overflows when rounded up: the samples there play.
