@@ -23,9 +23,10 @@ struct Encoding
 };
 
 constexpr Container kContainers[] = {
-    { SF_FORMAT_WAV, "wav" }, { SF_FORMAT_WAVEX, "wavex" }, { SF_FORMAT_RF64, "rf64" },
-    { SF_FORMAT_W64, "w64" }, { SF_FORMAT_AIFF, "aiff" },   { SF_FORMAT_AU, "au" },
-    { SF_FORMAT_CAF, "caf" }, { SF_FORMAT_FLAC, "flac" },   { SF_FORMAT_OGG, "ogg" },
+    { SF_FORMAT_WAV, "wav" },  { SF_FORMAT_WAVEX, "wavex" }, { SF_FORMAT_RF64, "rf64" },
+    { SF_FORMAT_W64, "w64" },  { SF_FORMAT_AIFF, "aiff" },   { SF_FORMAT_AU, "au" },
+    { SF_FORMAT_CAF, "caf" },  { SF_FORMAT_FLAC, "flac" },   { SF_FORMAT_OGG, "ogg" },
+    { SF_FORMAT_MPEG, "mp3" },
 };
 
 constexpr Encoding kEncodings[] = {
@@ -35,6 +36,7 @@ constexpr Encoding kEncodings[] = {
     { SF_FORMAT_DOUBLE, "f64" },       { SF_FORMAT_ULAW, "ulaw" },
     { SF_FORMAT_ALAW, "alaw" },        { SF_FORMAT_IMA_ADPCM, "ima" },
     { SF_FORMAT_MS_ADPCM, "msadpcm" }, { SF_FORMAT_VORBIS, "vorbis" },
+    { SF_FORMAT_OPUS, "opus" },        { SF_FORMAT_MPEG_LAYER_III, "mp3" },
 };
 
 constexpr int kChannels[] = { 1, 2, 6 };
@@ -50,8 +52,11 @@ bool Write(const std::filesystem::path &path, int format, int channels, int rate
     if (!sf_format_check(&info))
         return false;
     SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
+    if (!file) {
+        // An encoder that fails to start leaves the empty file behind.
+        std::filesystem::remove(path);
         return false;
+    }
     std::vector<float> samples(static_cast<std::size_t>(frames) * channels);
     for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c)

@@ -132,6 +132,18 @@ Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &
     return sound;
 }
 
+/// Why libsndfile would not open a file that is there: it is not a sound libsndfile can read.
+/// Its MPEG decoder reports a stream it cannot open as a file that does not exist or is no
+/// regular file, which is untrue here (the file was found and checked, or is in memory) and would
+/// send the user after the wrong fault; libsndfile has no error code for it, only the text.
+std::string OpenRefusal()
+{
+    const std::string said = sf_strerror(nullptr);
+    if (said.starts_with("File does not exist or is not a regular file"))
+        return "is there but is not a sound libsndfile can read (libsndfile: \"" + said + "\")";
+    return "is not a sound file that can be read: " + said;
+}
+
 /// A byte span read through libsndfile's virtual I/O.
 struct MemoryFile
 {
@@ -201,8 +213,7 @@ Result<SoundData> ReadSoundFile(const std::string &path)
     // libsndfile closes the descriptor, on failure too.
     SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file)
-        return Problem(
-                path, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
+        return Problem(path, OpenRefusal());
     Result<SoundData> sound = Decode(file.get(), info, path);
     if (sound)
         sound.value().stamp = StampFrom(file_status);
@@ -227,8 +238,7 @@ Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::s
     SF_INFO info {};
     SndfilePtr file(sf_open_virtual(&io, SFM_READ, &info, &memory));
     if (!file)
-        return Problem(
-                name, std::string("is not a sound file that can be read: ") + sf_strerror(nullptr));
+        return Problem(name, OpenRefusal());
     return Decode(file.get(), info, name);
 }
 
