@@ -204,3 +204,17 @@ last_wave_take() {
     [ -n "$offset" ] || fail "$1 holds no wave header"
     tail -c "+$((offset - 8 + 1))" "$1" > "$2"
 }
+
+# Ends a run: kills the processes given (empty ids are skipped), stops its sound server if it
+# started one, waits for all of them and removes the run's folder. For the EXIT trap:
+#   end_run WORK PID...
+end_run() {
+    local work=$1 pid
+    shift
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    done
+    stop_sound_server
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}

@@ -37,14 +37,7 @@ dbus_pid=
 orca_pid=
 record_pid=
 app_pid=
-cleanup() {
-    for pid in "$app_pid" "$record_pid" "$orca_pid" "$bus_pid" "$dbus_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    done
-    stop_sound_server
-    wait 2> /dev/null || true
-    rm -rf "$work"
-}
+cleanup() { end_run "$work" "$app_pid" "$record_pid" "$orca_pid" "$bus_pid" "$dbus_pid" "$xvfb_pid"; }
 trap cleanup EXIT
 
 start_private_x "$work"

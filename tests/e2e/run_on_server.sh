@@ -29,14 +29,7 @@ work=$(mktemp -d)
 xvfb_pid=
 record_pid=
 app_pid=
-cleanup() {
-    for pid in "$app_pid" "$record_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    done
-    stop_sound_server
-    wait 2> /dev/null || true
-    rm -rf "$work"
-}
+cleanup() { end_run "$work" "$app_pid" "$record_pid" "$xvfb_pid"; }
 trap cleanup EXIT
 
 start_private_x "$work"

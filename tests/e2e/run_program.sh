@@ -13,11 +13,7 @@ source "$(dirname "$0")/private_session.sh"
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
+cleanup() { end_run "$work" "$app_pid" "$xvfb_pid"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

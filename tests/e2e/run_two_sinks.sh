@@ -26,14 +26,7 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 record_pids=()
-cleanup() {
-    for pid in "$app_pid" "${record_pids[@]}" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    done
-    stop_sound_server
-    wait 2> /dev/null || true
-    rm -rf "$work"
-}
+cleanup() { end_run "$work" "$app_pid" "${record_pids[@]}" "$xvfb_pid"; }
 trap cleanup EXIT
 
 start_private_x "$work"
