@@ -138,6 +138,11 @@ start_pipewire() {
         sleep 0.1
     done
     [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { cat "$work/pipewire.log" >&2; fail "pipewire did not start"; }
+    # Without systemd-logind (a minimal system, a container) WirePlumber 0.4 quits as soon as its
+    # Bluetooth monitor asks for it; these runs need no Bluetooth. 0.5 reads no such file.
+    mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+    printf 'bluez_monitor.properties["with-logind"] = false\n' \
+        > "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/80-no-logind.lua"
     wireplumber > "$work/wireplumber.log" 2>&1 &
     server_pids="$server_pids $!"
     pipewire-pulse > "$work/pipewire-pulse.log" 2>&1 &
