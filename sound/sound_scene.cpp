@@ -37,7 +37,8 @@ std::string AlgorithmName(const QualityOptions &options)
     return name;
 }
 
-Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot)
+Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                             const ShowWarning &showWarning, const RootMaker &makeRoot)
 {
     DSBUFFERDESC sourceDesc;
     DSBUFFERDESC primaryDesc;
@@ -49,7 +50,7 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
     }
 
     // The default output, or the one the user chose by name.
-    const OutputChoice output = host.Output();
+    const OutputChoice &output = settings.output;
     auto created = scene.audioRoot->DirectSoundCreate(output.device);
     if (!created)
         return created.status();
@@ -59,7 +60,7 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
     if (auto status = device->ChooseHrtfDataSet(output.hrtf); !status)
         return status;
 
-    if (auto status = device->SetCooperativeLevel(host.WindowHandle(), DSSCL_PRIORITY); !status)
+    if (auto status = device->SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
         return status;
 
     if (scene.sourceBuffer) {
@@ -70,21 +71,22 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
 
     // The first load tells the file's format; the second makes the buffer that is kept.
     sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
-    const std::string path = host.SoundFile();
+    const std::string path = settings.soundFile;
     auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
     if (!firstLoad)
         return firstLoad.status();
     scene.sourceBuffer = firstLoad.value();
 
+    SceneSettings now = settings;
     if (sourceDesc.format.channels > 1) {
-        host.ShowCriticalMessage(kMonoWarning, kMonoWarningTitle);
+        now = showWarning(kMonoWarning, kMonoWarningTitle);
         // The warning runs the event loop; if the window shut the scene down meanwhile,
         // there is nothing left to build.
         if (scene.soundDevice != device)
             return Status::Ok();
     }
 
-    sourceDesc.algorithm3D = AlgorithmName(host.Quality());
+    sourceDesc.algorithm3D = AlgorithmName(now.quality);
     auto secondLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
     if (!secondLoad)
         return secondLoad.status();
@@ -116,24 +118,23 @@ Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker
     if (auto status = source.SetConeOutsideVolume(kConeOutsideVolume, DS3D_IMMEDIATE); !status)
         return status;
 
-    const PlanePosition place = PlaceSource(host.Angle(), host.Distance());
+    const PlanePosition place = PlaceSource(now.angle, now.distance);
     if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
 
-    if (auto status = buffer->SetVolume(host.Volume()); !status)
+    if (auto status = buffer->SetVolume(now.volume); !status)
         return status;
 
     // The rest of the controls reach the new scene through the same calls as their changes
     // do, so what is heard matches what the window shows from the start.
     if (auto status = AimConeAtListener(scene, place); !status)
         return status;
-    if (auto status
-        = SetSourceVelocity(scene, host.VelocityX(), host.VelocityY(), host.VelocityZ());
+    if (auto status = SetSourceVelocity(scene, now.velocityX, now.velocityY, now.velocityZ);
         !status)
         return status;
-    if (auto status = SetDopplerFactor(scene, host.Doppler()); !status)
+    if (auto status = SetDopplerFactor(scene, now.doppler); !status)
         return status;
-    return SetRolloffFactor(scene, host.Rolloff());
+    return SetRolloffFactor(scene, now.rolloff);
 }
 
 Status BeginPlay(SoundScene &scene)

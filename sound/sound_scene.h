@@ -36,32 +36,33 @@ struct QualityOptions
 /// The 3D algorithm name for the selected option ("" when none is selected).
 std::string AlgorithmName(const QualityOptions &options);
 
-/// What setup needs from the window, read at the moment setup needs it.
-class SetupHost
+/// What setup takes from the window: its controls as they stand when read, and where the
+/// sound comes from and goes to.
+struct SceneSettings
 {
-public:
-    virtual ~SetupHost() = default;
-    virtual std::uintptr_t WindowHandle() const = 0;
-    /// The folder that holds the program, without a trailing separator.
-    virtual std::string ProgramFolder() const = 0;
-    /// The sound file that setup loads: blip.wav in the program folder unless the window
-    /// was given another.
-    virtual std::string SoundFile() const { return ProgramFolder() + "/blip.wav"; }
-    virtual QualityOptions Quality() const = 0;
-    /// The output device and HRTF data set that setup asks for; the defaults unless chosen.
-    virtual OutputChoice Output() const { return {}; }
-    virtual std::int16_t Angle() const = 0;
-    virtual std::int16_t Distance() const = 0;
-    virtual std::int16_t Volume() const = 0;
+    std::uintptr_t windowHandle = 0;
+    /// The output device and HRTF data set to ask for; the defaults unless chosen.
+    OutputChoice output;
+    /// The full path of the sound file to load.
+    std::string soundFile;
+    QualityOptions quality;
+    std::int16_t angle = 0;
+    std::int16_t distance = 0;
+    std::int16_t volume = 0;
     /// The velocity bars, in tenths of a metre per second.
-    virtual std::int16_t VelocityX() const = 0;
-    virtual std::int16_t VelocityY() const = 0;
-    virtual std::int16_t VelocityZ() const = 0;
-    virtual std::int16_t Doppler() const = 0;
-    virtual std::int16_t Rolloff() const = 0;
-    /// Shows a modal message box with the critical icon and returns once it is dismissed.
-    virtual void ShowCriticalMessage(const std::string &prompt, const std::string &title) = 0;
+    std::int16_t velocityX = 0;
+    std::int16_t velocityY = 0;
+    std::int16_t velocityZ = 0;
+    std::int16_t doppler = 0;
+    std::int16_t rolloff = 0;
 };
+
+/// Shows the mono warning (prompt, title) in a modal box with the critical icon and, once it is
+/// dismissed, returns the settings as they stand then. The box runs the event loop, so the
+/// controls may change while it is up: setup has used the output, the window and the file by
+/// then, and builds the rest of the scene (the quality and every bar) from what this returns.
+using ShowWarning
+        = std::function<SceneSettings(const std::string &prompt, const std::string &title)>;
 
 /// Makes the root object when the scene has none; the window's maker opens the default
 /// output, a test's maker a loopback device.
@@ -73,9 +74,10 @@ inline constexpr const char *kMonoWarning
           "file";
 inline constexpr const char *kMonoWarningTitle = "error";
 
-/// Builds (or rebuilds) the scene from the host's sound file. Afterwards every control of the
-/// host has reached the sound, just as its live control below passes it.
-Status InitialiseDirectSound(SoundScene &scene, SetupHost &host, const RootMaker &makeRoot);
+/// Builds (or rebuilds) the scene from the settings' sound file. Afterwards every bar has
+/// reached the sound, just as its live control below passes it.
+Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                             const ShowWarning &showWarning, const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.
 Status BeginPlay(SoundScene &scene);

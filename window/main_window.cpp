@@ -375,21 +375,26 @@ void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 
 // What setup and the view read from the window.
 
-std::uintptr_t frmMain::WindowHandle() const
+sound::SceneSettings frmMain::ReadSceneSettings() const
 {
-    return static_cast<std::uintptr_t>(winId());
-}
-
-std::string frmMain::ProgramFolder() const
-{
-    return QFile::encodeName(services_.programFolder()).toStdString();
-}
-
-std::string frmMain::SoundFile() const
-{
-    if (soundFile_.isEmpty())
-        return SetupHost::SoundFile();
-    return QFile::encodeName(soundFile_).toStdString();
+    const auto value
+            = [](const QScrollBar *bar) { return static_cast<std::int16_t>(bar->value()); };
+    sound::SceneSettings settings;
+    settings.windowHandle = static_cast<std::uintptr_t>(winId());
+    settings.output = output_;
+    const QString file
+            = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
+    settings.soundFile = QFile::encodeName(file).toStdString();
+    settings.quality = Quality();
+    settings.angle = Angle();
+    settings.distance = Distance();
+    settings.volume = Volume();
+    settings.velocityX = value(scrlVelocity_x);
+    settings.velocityY = value(scrlVelocity_y);
+    settings.velocityZ = value(scrlVelocity_z);
+    settings.doppler = value(scrlDoppler);
+    settings.rolloff = value(scrlRolloff);
+    return settings;
 }
 
 sound::QualityOptions frmMain::Quality() const
@@ -410,31 +415,6 @@ std::int16_t frmMain::Distance() const
 std::int16_t frmMain::Volume() const
 {
     return static_cast<std::int16_t>(scrlVolume->value());
-}
-
-std::int16_t frmMain::VelocityX() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_x->value());
-}
-
-std::int16_t frmMain::VelocityY() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_y->value());
-}
-
-std::int16_t frmMain::VelocityZ() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_z->value());
-}
-
-std::int16_t frmMain::Doppler() const
-{
-    return static_cast<std::int16_t>(scrlDoppler->value());
-}
-
-std::int16_t frmMain::Rolloff() const
-{
-    return static_cast<std::int16_t>(scrlRolloff->value());
 }
 
 void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
@@ -494,7 +474,12 @@ void frmMain::cmdLoad_Click()
         // Reading a long sound file takes a while.
         const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
-        if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot))) {
+        const auto warn = [this](const std::string &prompt, const std::string &title) {
+            ShowCriticalMessage(prompt, title);
+            return ReadSceneSettings();
+        };
+        if (check(sound::InitialiseDirectSound(scene_, ReadSceneSettings(), warn,
+                                               services_.makeRoot))) {
             loadedFile_ = loading;
             updateStatus();
         }

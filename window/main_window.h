@@ -36,7 +36,7 @@ struct WindowServices
 };
 
 /// The main window. It owns the sound scene; every control event ends up in one handler here.
-class frmMain : public QWidget, public sound::SetupHost, public view::SceneViewHost
+class frmMain : public QWidget, public view::SceneViewHost
 {
     Q_OBJECT
 public:
@@ -55,21 +55,13 @@ public:
     /// The output device and HRTF data set that the next Initialise asks for.
     void SetOutputChoice(const sound::OutputChoice &choice);
 
-    // What setup and the view read from the window.
-    std::uintptr_t WindowHandle() const override;
-    std::string ProgramFolder() const override;
-    std::string SoundFile() const override;
-    sound::QualityOptions Quality() const override;
-    sound::OutputChoice Output() const override { return output_; }
+    /// What the next Initialise builds the scene from: the controls as they stand, and the
+    /// full path of the sound file (blip.wav in the program folder unless one was given).
+    sound::SceneSettings ReadSceneSettings() const;
+
+    // What the view reads from the window.
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
-    std::int16_t Volume() const override;
-    std::int16_t VelocityX() const override;
-    std::int16_t VelocityY() const override;
-    std::int16_t VelocityZ() const override;
-    std::int16_t Doppler() const override;
-    std::int16_t Rolloff() const override;
-    void ShowCriticalMessage(const std::string &prompt, const std::string &title) override;
     void RunPendingEvents() override;
 
 protected:
@@ -97,6 +89,11 @@ private:
     void scrlVelocity_z_Change();
     void scrlVolume_Change();
     void optQuality_Click();
+
+    sound::QualityOptions Quality() const;
+    std::int16_t Volume() const;
+    /// Shows a modal message box with the critical icon and returns once it is dismissed.
+    void ShowCriticalMessage(const std::string &prompt, const std::string &title);
 
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);

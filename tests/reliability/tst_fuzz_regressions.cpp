@@ -115,11 +115,12 @@ void TestFuzzRegressions::replay()
     const QString blip = folder + "/blip.wav";
     QVERIFY(QFile::copy(path, blip));
     {
-        soundtest::StartHost host;
-        host.folder = folder.toStdString();
+        const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(
-                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(BeginPlay(scene).ok());
@@ -132,7 +133,7 @@ void TestFuzzRegressions::replay()
             QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
             const QString reason = QString::fromStdString(status.error().reason);
             QVERIFY2(reason.startsWith("'" + blip + "' " + refusal), qPrintable(reason));
-            QVERIFY(host.warnings.empty());
+            QVERIFY(warnings.empty());
         }
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});

@@ -138,10 +138,13 @@ private slots:
     void everyLayerCallFails()
     {
         startServer();
-        soundtest::StartHost host;
-        host.folder = qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString();
+        const SceneSettings settings
+                = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        Status status = InitialiseDirectSound(scene, host, [] { return DirectX8::Create(); });
+        Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::Create(); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
         QVERIFY(BeginPlay(scene).ok());
         QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));
@@ -154,7 +157,7 @@ private slots:
         QVERIFY(primaryBuffer.ok());
         loseTheOutputOf(scene);
 
-        const std::string path = host.folder + "/blip.wav";
+        const std::string path = settings.soundFile;
         const std::pair<const char *, Call> calls[] = {
             { "SetCooperativeLevel",
               [](SoundScene &s) { return s.soundDevice->SetCooperativeLevel(1, DSSCL_PRIORITY); } },

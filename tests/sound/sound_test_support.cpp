@@ -165,6 +165,35 @@ EngineReport AskTheEngine(int loopbackRate, bool hrtf)
     return report;
 }
 
+sound::SceneSettings StartSettings(const std::string &folder)
+{
+    sound::SceneSettings settings;
+    settings.windowHandle = 1;
+    settings.soundFile = folder + "/blip.wav";
+    settings.quality = { false, true, false };
+    settings.angle = 0;
+    settings.distance = 3;
+    settings.volume = 0;
+    settings.velocityX = 1;
+    settings.velocityY = 1;
+    settings.velocityZ = 1;
+    settings.doppler = 1;
+    settings.rolloff = 1;
+    return settings;
+}
+
+sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
+                               std::function<void()> whileUp)
+{
+    return [&shown, &settings, whileUp = std::move(whileUp)](const std::string &prompt,
+                                                             const std::string &title) {
+        shown.emplace_back(prompt, title);
+        if (whileUp)
+            whileUp();
+        return settings;
+    };
+}
+
 sound::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
 {
     root = sound::DirectX8::CreateLoopback(kRate);

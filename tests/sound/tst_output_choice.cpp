@@ -18,14 +18,6 @@ namespace {
 
 const std::string kOwnSet = soundtest::kOwnHrtfSet.toStdString();
 
-/// Setup's host with an output choice.
-class ChoiceHost : public soundtest::StartHost
-{
-public:
-    OutputChoice output;
-    OutputChoice Output() const override { return output; }
-};
-
 } // namespace
 
 class TestOutputChoice : public QObject
@@ -40,13 +32,14 @@ class TestOutputChoice : public QObject
     Status Hear(const QualityOptions &quality, const std::string &hrtf, SoundScene &scene,
                 soundtest::Heard &heard)
     {
-        ChoiceHost host;
-        host.quality = quality;
-        host.folder = folder_.path().toStdString();
-        host.output.hrtf = hrtf;
-        // The file is named by the host's folder: it is blip.wav there.
-        if (Status status = InitialiseDirectSound(
-                    scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        // The file is blip.wav in the folder.
+        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
+        settings.quality = quality;
+        settings.output.hrtf = hrtf;
+        soundtest::Warnings warnings;
+        if (Status status
+            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
             !status)
             return status;
         if (Status status = BeginPlay(scene); !status)
@@ -123,13 +116,13 @@ private slots:
         QFETCH(QString, hrtf);
         QFETCH(QString, call);
         QFETCH(QStringList, reason);
-        ChoiceHost host;
-        host.folder = folder_.path().toStdString();
-        host.output = { device.toStdString(), hrtf.toStdString() };
+        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
+        settings.output = { device.toStdString(), hrtf.toStdString() };
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(scene, host, [loopback] {
-            return loopback ? DirectX8::CreateLoopback() : DirectX8::Create();
-        });
+        const Status status = InitialiseDirectSound(
+                scene, settings, soundtest::NoteWarning(warnings, settings),
+                [loopback] { return loopback ? DirectX8::CreateLoopback() : DirectX8::Create(); });
         QVERIFY(!status);
         QCOMPARE(QString::fromStdString(status.error().call), call);
         for (const QString &part : reason)

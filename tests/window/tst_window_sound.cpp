@@ -597,6 +597,25 @@ private slots:
         QVERIFY2(duringWarning < -150, QByteArray::number(duringWarning));
     }
 
+    void controlsMovedDuringTheWarningAreHeard()
+    {
+        const auto window = make(tones_.filePath(QStringLiteral("stereo")));
+        const sound::SoundScene &scene = window->Scene();
+        std::vector<SeenBox> seen;
+        AnswerNextBox(seen, [&] {
+            Control<QRadioButton>(*window, "optHigh")->click();
+            Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
+            Control<QScrollBar>(*window, "scrlVolume")->setValue(-2500);
+        });
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QCOMPARE(seen.size(), std::size_t(1));
+        QVERIFY2(scene.source3D, firstError().c_str());
+        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
+        QCOMPARE(Position(scene), (sound::Vector3 { 3.6503895e-08f, 0, 3 }));
+        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
+    }
+
     void fatalErrorIsShownAndWritten()
     {
         QTemporaryDir empty;
