@@ -67,15 +67,15 @@ sound::SceneSettings StartSettings(const std::string &folder)
 
 int RunInitialise(const std::string &folder)
 {
-    const sound::SceneSettings settings = StartSettings(folder);
-    const auto warn = [&settings](const std::string &prompt, const std::string &) {
+    const auto warn = [&folder](const std::string &prompt, const std::string &) {
         std::fprintf(stderr, "warning: %s\n", prompt.c_str());
-        return settings;
+        return StartSettings(folder);
     };
     sound::SoundScene scene;
     const double start = NowMs();
-    const sound::Status status = sound::InitialiseDirectSound(
-            scene, settings, warn, [] { return sound::DirectX8::CreateLoopback(kRate); });
+    const sound::Status status
+            = sound::InitialiseDirectSound(scene, StartSettings(folder), warn,
+                                           [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;
     if (!status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().Describe().c_str());
