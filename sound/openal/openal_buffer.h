@@ -2,7 +2,7 @@
 // on its device may play.
 #pragma once
 
-#include "audio_types.h"
+#include "wave_format.h"
 #include "status.h"
 
 #include <AL/al.h>

@@ -1,7 +1,7 @@
 // Reading a sound file into mono float samples, keeping the format the file states.
 #pragma once
 
-#include "audio_types.h"
+#include "wave_format.h"
 #include "status.h"
 
 #include <cstddef>
