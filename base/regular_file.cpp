@@ -37,8 +37,7 @@ RegularFile::RegularFile(RegularFile &&other) noexcept
       problem_(other.problem_),
       error_(other.error_),
       status_(other.status_)
-{
-}
+{ }
 
 RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
 {
