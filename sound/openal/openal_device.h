@@ -94,7 +94,8 @@ struct OpenAlDevice
     std::vector<std::shared_ptr<OpenAlSource>> LiveSources() const;
 
     /// Sets the rolloff factor of every live source, and of the sources made from then on.
-    /// Fails, setting nothing it can tell, once the output has gone away.
+    /// Fails once the output has gone away or when OpenAL refuses; new sources then keep
+    /// the factor they had.
     Status SetRolloff(float factor);
     /// The factor new sources are made with.
     float Rolloff() const { return rolloff_; }
