@@ -1,5 +1,6 @@
 // The program's command line, read with Qt's parser and answered in the GNU manner.
 #include "command_line.h"
+#include "regular_file.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -7,9 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef VIRELDA_VERSION
 #error "VIRELDA_VERSION must be defined by the build"
@@ -129,20 +127,15 @@ QString VersionText()
 std::optional<QString> CannotOpen(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    const int reason = errno;
-    ::close(fd);
-    if (!known)
-        return QString::fromLocal8Bit(std::strerror(reason));
-    if (S_ISDIR(status.st_mode))
+    const sound::RegularFile file = sound::RegularFile::Open(QFile::encodeName(path).constData());
+    if (file.problem() == sound::FileProblem::None)
+        return std::nullopt;
+    if (file.problem() == sound::FileProblem::Directory)
         return QString::fromLocal8Bit(std::strerror(EISDIR));
-    if (!S_ISREG(status.st_mode))
+    if (file.problem() == sound::FileProblem::NotRegular)
         return QStringLiteral("Not a regular file");
-    return std::nullopt;
+    // It could not be opened or examined.
+    return QString::fromLocal8Bit(std::strerror(file.error()));
 }
 
 } // namespace window

@@ -671,18 +671,12 @@ void frmMain::fail(const sound::Error &error)
 void frmMain::releaseScene()
 {
     try {
-        const sound::Status shutdown = sound::Shutdown(scene_);
+        const sound::Status shutdown = sound::ReleaseScene(scene_);
         if (!shutdown.ok())
             std::fprintf(stderr, "virelda: %s\n", shutdown.error().Describe().c_str());
     } catch (...) {
         std::fputs("virelda: the sound could not be shut down\n", stderr);
     }
-    // Dependants first, so each handle goes with its last reference.
-    scene_.listener3D.reset();
-    scene_.source3D.reset();
-    scene_.sourceBuffer.reset();
-    scene_.soundDevice.reset();
-    scene_.audioRoot.reset();
 }
 
 } // namespace window

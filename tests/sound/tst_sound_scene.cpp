@@ -391,6 +391,17 @@ private slots:
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
     }
 
+    void releaseLeavesNothingAlive()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(ReleaseScene(scene).ok());
+        QVERIFY(!scene.listener3D && !scene.source3D && !scene.sourceBuffer && !scene.soundDevice
+                && !scene.audioRoot);
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
+    }
+
     void liveControlsReachTheEngine()
     {
         SoundScene scene;

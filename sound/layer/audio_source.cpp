@@ -55,8 +55,9 @@ bool UnderWay(ALint state)
 
 // Secondary buffer
 
-DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source)
-    : source_(std::move(source))
+DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source,
+                                                         std::string algorithm3D)
+    : source_(std::move(source)), algorithm3D_(std::move(algorithm3D))
 { }
 
 Result<std::shared_ptr<DirectSound3DBuffer8>> DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
@@ -70,15 +71,15 @@ Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
 {
     if (flags & ~DSBPLAY_LOOPING)
         return Error { "Play", "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
-    OpenAlSource &s = *source_;
+    const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), "Play", "alSourcePlay", [&] {
         alSourcei(s.source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
         // Playing again must not restart the sound, as alSourcePlay would.
         if (PlayStateOf(s.source) == AL_PLAYING)
             return;
-        if (s.pendingFrame)
-            alSourcei(s.source, AL_SAMPLE_OFFSET, *s.pendingFrame);
-        s.pendingFrame.reset();
+        if (pendingFrame_)
+            alSourcei(s.source, AL_SAMPLE_OFFSET, *pendingFrame_);
+        pendingFrame_.reset();
         alSourcePlay(s.source);
     });
 }
@@ -95,7 +96,7 @@ Status DirectSoundSecondaryBuffer8::Stop()
 Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
 {
     constexpr const char *operation = "SetCurrentPosition";
-    OpenAlSource &s = *source_;
+    const OpenAlSource &s = *source_;
     const OpenAlBuffer &sound = *s.buffer;
     const long long size = static_cast<long long>(sound.frames) * sound.format.blockAlign;
     if (bytes < 0 || bytes >= size)
@@ -107,7 +108,7 @@ Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
         if (UnderWay(PlayStateOf(s.source)))
             alSourcei(s.source, AL_SAMPLE_OFFSET, frame);
         else
-            s.pendingFrame = frame;
+            pendingFrame_ = frame;
     });
 }
 
@@ -116,7 +117,7 @@ Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(
             ContextOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
-                ALint frame = s.pendingFrame.value_or(0);
+                ALint frame = pendingFrame_.value_or(0);
                 if (UnderWay(PlayStateOf(s.source)))
                     alGetSourcei(s.source, AL_SAMPLE_OFFSET, &frame);
                 return static_cast<std::int32_t>(frame * s.buffer->format.blockAlign);
@@ -151,7 +152,7 @@ Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
 
 const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
 {
-    return source_->algorithm3D;
+    return algorithm3D_;
 }
 
 const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const

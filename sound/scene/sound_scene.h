@@ -86,6 +86,10 @@ Status StopPlay(SoundScene &scene);
 /// The 3D buffer and the listener still hold what they use until the scene itself goes.
 /// After the output was lost there is nothing to stop: it only empties them.
 Status Shutdown(SoundScene &scene);
+/// Releases the whole scene: shuts it down as Shutdown does, then drops every handle,
+/// dependants first, so that each object goes with its last reference. The handles are
+/// dropped however the shutdown ends; its outcome is returned.
+Status ReleaseScene(SoundScene &scene);
 
 /// Live controls: each does nothing while the handle it needs is empty.
 Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);

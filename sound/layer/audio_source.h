@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sound {
@@ -17,7 +18,8 @@ class DirectSound3DBuffer8;
 class DirectSoundSecondaryBuffer8
 {
 public:
-    explicit DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source);
+    /// algorithm3D is the name the buffer was asked for with.
+    DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source, std::string algorithm3D);
 
     Result<std::shared_ptr<DirectSound3DBuffer8>> GetDirectSound3DBuffer();
     /// Starts or resumes playback; while playing, only the looping flag changes.
@@ -41,6 +43,10 @@ public:
 
 private:
     std::shared_ptr<OpenAlSource> source_;
+    std::string algorithm3D_;
+    /// A play cursor set while the source is not under way, in frames; OpenAL applies it at
+    /// the next play but reports 0 until then.
+    std::optional<std::int32_t> pendingFrame_;
 };
 
 /// The 3D controls of one secondary buffer; they keep its sound alive.

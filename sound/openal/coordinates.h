@@ -1,14 +1,26 @@
-// The one place where our conventions meet OpenAL's: left-handed space to right-handed, and
-// hundredths of a decibel to linear gain.
+// Our units, and the one place where they meet OpenAL's: left-handed space to right-handed,
+// and hundredths of a decibel to linear gain.
 #pragma once
-
-#include "audio_types.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
 namespace sound {
+
+/// A point or direction in left-handed space: +X to the listener's right, +Y up, +Z forward,
+/// in metres.
+struct Vector3
+{
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    friend bool operator==(const Vector3 &, const Vector3 &) = default;
+};
+
+/// Volumes are in hundredths of a decibel; the layer never amplifies.
+inline constexpr std::int32_t DSBVOLUME_MIN = -10000;
+inline constexpr std::int32_t DSBVOLUME_MAX = 0;
 
 /// Our +Z is forward; OpenAL's listener faces -Z. X and Y agree.
 inline std::array<float, 3> ToOpenAl(const Vector3 &v)

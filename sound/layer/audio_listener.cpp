@@ -72,15 +72,7 @@ Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t apply
         return status;
     if (Status status = CheckFactor(operation, factor); !status)
         return status;
-    OpenAlDevice &device = *device_;
-    const auto sources = device.LiveSources();
-    Status status = WithContext(device.context, operation, "alSourcef(AL_ROLLOFF_FACTOR)", [&] {
-        for (const auto &source : sources)
-            alSourcef(source->source, AL_ROLLOFF_FACTOR, factor);
-    });
-    if (status)
-        device.rolloff = factor;
-    return status;
+    return AsOperation(operation, device_->SetRolloff(factor));
 }
 
 Result<Orientation> DirectSound3DListener8::GetOrientation() const
@@ -105,7 +97,7 @@ Result<float> DirectSound3DListener8::GetRolloffFactor() const
     // The engine keeps the factor per source: ask the newest one, if any is left.
     const auto sources = device_->LiveSources();
     if (sources.empty())
-        return device_->rolloff;
+        return device_->Rolloff();
     return ReadWithContext<float>(
             device_->context, "GetRolloffFactor", "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
                 float factor = 0;

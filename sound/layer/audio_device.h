@@ -4,8 +4,8 @@
 #include "audio_listener.h"
 #include "audio_source.h"
 #include "audio_types.h"
+#include "device_report.h"
 #include "kept_buffer.h"
-#include "scene_report.h"
 #include "status.h"
 
 #include <cstdint>

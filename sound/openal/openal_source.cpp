@@ -79,7 +79,7 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
     alSourcef(id, AL_REFERENCE_DISTANCE, 1.0f);
     alSourcef(id, AL_MAX_DISTANCE, FLT_MAX);
-    alSourcef(id, AL_ROLLOFF_FACTOR, device->rolloff);
+    alSourcef(id, AL_ROLLOFF_FACTOR, device->Rolloff());
     alSource3f(id, AL_POSITION, 0, 0, 0);
     alSource3f(id, AL_VELOCITY, 0, 0, 0);
     alSourcefv(id, AL_DIRECTION, forward.data());

@@ -50,8 +50,6 @@ struct OpenAlDevice
     ALCcontext *context = nullptr;
     /// Non-zero for a loopback device: the rate it renders at.
     int loopbackRate = 0;
-    /// The listener's rolloff factor: OpenAL keeps one per source, we keep it per device.
-    float rolloff = 1.0f;
     /// What the last reset asked of HRTF; empty until the first request.
     std::optional<bool> hrtfRequested;
     /// The name the device was opened by; empty for the engine's default output.
@@ -95,6 +93,13 @@ struct OpenAlDevice
     /// The sources made on this device that are still alive, oldest first.
     std::vector<std::shared_ptr<OpenAlSource>> LiveSources() const;
 
+    /// Sets the rolloff factor of every live source, and of the sources made from then on.
+    /// Fails once the output has gone away or when OpenAL refuses; new sources then keep
+    /// the factor they had.
+    Status SetRolloff(float factor);
+    /// The factor new sources are made with.
+    float Rolloff() const { return rolloff_; }
+
 private:
     Status CreateContext(const ALCint *attributes);
     /// The index the engine knows the chosen data set by.
@@ -104,6 +109,8 @@ private:
     void WatchClock();
 
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
+    /// The listener's rolloff factor: OpenAL keeps one per source, we keep it per device.
+    float rolloff_ = 1.0f;
     /// The mixing clock as it was when watching began (opening, reset). Until a check sees
     /// it run on from here, the output may still be starting: a check compares with this
     /// look and allows the start its time.

@@ -159,12 +159,12 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
             = OpenAlSource::Create(buffer, algorithm.value().resampler);
     if (!source)
         return source.error().ForOperation(operation);
-    source.value()->algorithm3D = desc.algorithm3D;
     desc.format = buffer->format;
     // A buffer is handed on once: one that this load took from the previous one is not kept.
     if (uploadedFrom)
         lastLoad_.Keep(path, *uploadedFrom, std::move(buffer));
-    return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()));
+    return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()),
+                                                         desc.algorithm3D);
 }
 
 Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>

@@ -1,4 +1,4 @@
-// What the sound engine says about the scene it renders, for the window to show.
+// What the engine says about the open output device, as the layer reports it.
 #pragma once
 
 #include "output_choice.h"
@@ -32,19 +32,6 @@ struct DeviceReport
     std::string hrtfName;
     /// The device and the HRTF data set the scene asked for (empty names: the defaults).
     OutputChoice asked {};
-};
-
-/// The scene as the window's status line describes it.
-struct SceneReport
-{
-    /// False until setup has made a source buffer; the other fields then mean nothing.
-    bool built = false;
-    bool playing = false;
-    DeviceReport device;
-    /// The resampler the source is pitched with, by its engine name.
-    std::string resampler;
-    /// The 3D algorithm name the source buffer was made with.
-    std::string algorithm3D;
 };
 
 } // namespace sound

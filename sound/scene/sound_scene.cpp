@@ -169,6 +169,24 @@ Status Shutdown(SoundScene &scene)
     return Status::Ok();
 }
 
+Status ReleaseScene(SoundScene &scene)
+{
+    // Dropped on the way out, so that a failed (or throwing) shutdown still lets them go.
+    struct DropHandles
+    {
+        SoundScene &scene;
+        ~DropHandles()
+        {
+            scene.listener3D.reset();
+            scene.source3D.reset();
+            scene.sourceBuffer.reset();
+            scene.soundDevice.reset();
+            scene.audioRoot.reset();
+        }
+    } drop { scene };
+    return Shutdown(scene);
+}
+
 Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
 {
     if (!scene.source3D)

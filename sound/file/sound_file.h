@@ -1,8 +1,8 @@
 // Reading a sound file into mono float samples, keeping the format the file states.
 #pragma once
 
-#include "audio_types.h"
 #include "status.h"
+#include "wave_format.h"
 
 #include <cstddef>
 #include <optional>

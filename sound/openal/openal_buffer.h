@@ -2,8 +2,8 @@
 // on its device may play.
 #pragma once
 
-#include "audio_types.h"
 #include "status.h"
+#include "wave_format.h"
 
 #include <AL/al.h>
 

@@ -7,7 +7,6 @@
 #include <AL/al.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace sound {
@@ -21,10 +20,6 @@ struct OpenAlSource
     std::shared_ptr<OpenAlDevice> device;
     std::shared_ptr<const OpenAlBuffer> buffer;
     ALuint source = 0;
-    std::string algorithm3D;
-    /// A play cursor set while the source is not under way; OpenAL applies it at the next
-    /// play but reports 0 until then.
-    std::optional<ALint> pendingFrame;
 
     OpenAlSource() = default;
     OpenAlSource(const OpenAlSource &) = delete;

@@ -3,6 +3,7 @@
 
 #include "live_objects.h"
 #include "openal_context.h"
+#include "openal_source.h"
 
 #include <AL/alext.h>
 
@@ -298,6 +299,21 @@ std::vector<std::shared_ptr<OpenAlSource>> OpenAlDevice::LiveSources() const
             live.push_back(std::move(source));
     }
     return live;
+}
+
+Status OpenAlDevice::SetRolloff(float factor)
+{
+    openal::ContextGuard guard(context);
+    if (Status status = openal::CheckCurrent(guard); !status)
+        return status;
+    if (Status status = CheckOutput(); !status)
+        return status;
+    for (const auto &source : LiveSources())
+        alSourcef(source->source, AL_ROLLOFF_FACTOR, factor);
+    if (Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
+        return status;
+    rolloff_ = factor;
+    return Status::Ok();
 }
 
 } // namespace sound

@@ -1,10 +1,10 @@
 // Decoding sound files with libsndfile into mono float samples.
 #include "sound_file.h"
 
-#include <fcntl.h>
+#include "regular_file.h"
+
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -189,29 +189,28 @@ Result<SoundData> ReadSoundFile(const std::string &path)
 {
     // Opened without blocking and checked before libsndfile sees it: a pipe or a device named
     // like the sound file would otherwise wait for a writer, or never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int reason = errno;
+    RegularFile opened = RegularFile::Open(path.c_str());
+    switch (opened.problem()) {
+    case FileProblem::None:
+        break;
+    case FileProblem::CannotOpen:
         return Problem(path,
-                       reason == ENOENT ? std::string("cannot be read: no such file")
-                                        : std::string("cannot be read: ") + std::strerror(reason));
+                       opened.error() == ENOENT
+                               ? std::string("cannot be read: no such file")
+                               : std::string("cannot be read: ") + std::strerror(opened.error()));
+    case FileProblem::Directory:
+        return Problem(path, "is a directory, not a sound file");
+    case FileProblem::CannotExamine:
+    case FileProblem::NotRegular:
+        return Problem(path, "is not a regular file (a pipe, a device or a socket)");
     }
-    struct stat file_status {};
-    if (::fstat(fd, &file_status) != 0 || !S_ISREG(file_status.st_mode)) {
-        const bool directory = S_ISDIR(file_status.st_mode);
-        ::close(fd);
-        return Problem(path,
-                       directory ? "is a directory, not a sound file"
-                                 : "is not a regular file (a pipe, a device or a socket)");
-    }
-    if (file_status.st_size == 0) {
-        ::close(fd);
+    const struct stat &file_status = opened.status();
+    if (file_status.st_size == 0)
         return Problem(path, "is empty (0 bytes)");
-    }
 
     SF_INFO info {};
     // libsndfile closes the descriptor, on failure too.
-    SndfilePtr file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
+    SndfilePtr file(sf_open_fd(opened.Release(), SFM_READ, &info, SF_TRUE));
     if (!file)
         return Problem(path, OpenRefusal());
     Result<SoundData> sound = Decode(file.get(), info, path);
