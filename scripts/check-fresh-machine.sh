@@ -15,7 +15,8 @@
 # Everything mounted is unmounted and the root removed afterwards, also on failure or interrupt.
 #   usage: scripts/check-fresh-machine.sh --release 12|13 [--as-root|--as-user]
 # Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk.
-# CMAKE_BUILD_PARALLEL_LEVEL, if set, is passed on to the builds in the root.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, if set, are passed on to the builds and
+# the test runs in the root.
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then
@@ -234,6 +235,7 @@ in_root() {
     chroot "$root" runuser -u "$as" -- env -i HOME="$home" USER="$as" LANG=C.UTF-8 TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
+        ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
         "$@"
 }
 clone "$user"
