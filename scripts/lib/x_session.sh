@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests, the benchmarks and the package checks: a private X server of
 # their own, and a close request for a window as a window manager sends it. The caller defines
 # fail(), which must not return.
