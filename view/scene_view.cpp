@@ -161,10 +161,9 @@ sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
         return status;
     const QPoint arm1 = ArrowArmPoint(kArm1Radians);
     const QPoint arm2 = ArrowArmPoint(kArm2Radians);
-    const sound::Result<bool> goOn
-            = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
-                        kSceneCentre + kArrowLength, arm1.x(), arm1.y(), arm2.x(), arm2.y(),
-                        kListenerColour, host);
+    const sound::Result<bool> goOn = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
+                                               kSceneCentre + kArrowLength, arm1.x(), arm1.y(),
+                                               arm2.x(), arm2.y(), kListenerColour, host);
     if (!goOn)
         return goOn.status();
     if (!goOn.value())

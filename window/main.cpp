@@ -37,7 +37,8 @@ bool Print(const QString &text)
     if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size())
         && std::fflush(stdout) == 0)
         return true;
-    window::PrintError(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    window::PrintError(QStringLiteral("write error: ")
+                       + QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
@@ -137,7 +138,8 @@ void StopHoldingMessages()
 int main(int argc, char *argv[])
 {
     // Read before Qt starts its display connection: --help works without a display.
-    const sound::Result<window::CommandLine> parsed = window::ParseCommandLine(Arguments(argc, argv));
+    const sound::Result<window::CommandLine> parsed
+            = window::ParseCommandLine(Arguments(argc, argv));
     if (!parsed) {
         window::PrintError(QString::fromStdString(parsed.error().reason),
                            { QStringLiteral("Try 'virelda --help' for more information.") });
@@ -158,9 +160,9 @@ int main(int argc, char *argv[])
     }
     if (!line.file.isEmpty()) {
         if (const sound::Status readable = window::CannotOpen(line.file); !readable) {
-            window::PrintError(QStringLiteral("cannot open '%1': %2")
-                                       .arg(line.file,
-                                            QString::fromStdString(readable.error().reason)));
+            window::PrintError(
+                    QStringLiteral("cannot open '%1': %2")
+                            .arg(line.file, QString::fromStdString(readable.error().reason)));
             return kUsageError;
         }
     }

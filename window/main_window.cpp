@@ -680,8 +680,7 @@ void frmMain::fail(const sound::Error &error)
     if (drag_)
         drag_->Cancel();
     // The status line says why the work ended, to a screen reader as to the eye.
-    showStatus(error.kind == sound::ErrorKind::OutputLost ? LostOutputText()
-                                                          : StoppedText(error));
+    showStatus(error.kind == sound::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
     const sound::Status reported = Guarded("ReportFatal", [this, &error] {
         services_.reportFatal(this, error);
         return sound::Status::Ok();
@@ -696,8 +695,7 @@ void frmMain::fail(const sound::Error &error)
 void frmMain::releaseScene()
 {
     // Already on the fatal path: a failure here can only be told.
-    const sound::Status shutdown
-            = Guarded("Shutdown", [this] { return sound::Shutdown(scene_); });
+    const sound::Status shutdown = Guarded("Shutdown", [this] { return sound::Shutdown(scene_); });
     if (!shutdown)
         PrintError(QString::fromStdString(shutdown.error().Describe()));
     // Dependants first, so each handle goes with its last reference.
