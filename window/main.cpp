@@ -29,6 +29,19 @@ QStringList Arguments(int argc, char *argv[])
     return arguments;
 }
 
+/// What the command line asks for; nothing (with the refusal on standard error) when it cannot
+/// be carried out.
+std::optional<window::CommandLine> ReadCommandLine(int argc, char *argv[])
+{
+    const sound::Result<window::CommandLine> parsed
+            = window::ParseCommandLine(Arguments(argc, argv));
+    if (parsed)
+        return parsed.value();
+    window::PrintError(QString::fromStdString(parsed.error().reason),
+                       { QStringLiteral("Try 'virelda --help' for more information.") });
+    return std::nullopt;
+}
+
 /// Writes the whole text to standard output; false (with a line on standard error) when the
 /// output cannot take it, e.g. a full disc.
 bool Print(const QString &text)
@@ -138,14 +151,10 @@ void StopHoldingMessages()
 int main(int argc, char *argv[])
 {
     // Read before Qt starts its display connection: --help works without a display.
-    const sound::Result<window::CommandLine> parsed
-            = window::ParseCommandLine(Arguments(argc, argv));
-    if (!parsed) {
-        window::PrintError(QString::fromStdString(parsed.error().reason),
-                           { QStringLiteral("Try 'virelda --help' for more information.") });
+    const std::optional<window::CommandLine> read = ReadCommandLine(argc, argv);
+    if (!read)
         return kUsageError;
-    }
-    const window::CommandLine &line = parsed.value();
+    const window::CommandLine &line = *read;
     switch (line.action) {
     case window::CommandLine::Action::Help:
         return Print(window::HelpText()) ? 0 : 1;

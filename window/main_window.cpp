@@ -654,7 +654,7 @@ bool frmMain::redraw()
 
 void frmMain::handle(const char *name, const std::function<void()> &body)
 {
-    if (Stopped())
+    if (closed_)
         return;
     check(Guarded(name, [&body] {
         body();
