@@ -9,15 +9,28 @@
 
 namespace sound {
 
-/// What went wrong: the call that failed and why, in words a user can read.
+/// What kind of failure an error is: the caller's next step can depend on it.
+enum class ErrorKind {
+    /// A call failed; the device, if any, still plays.
+    Failed,
+    /// The device's output is gone (the sound server stopped, the device was removed): every
+    /// later call on it fails the same way.
+    OutputLost,
+};
+
+/// What went wrong: the call that failed and why, in words a user can read, and its kind.
 struct Error
 {
     std::string call;
     std::string reason;
+    ErrorKind kind = ErrorKind::Failed;
 
     std::string Describe() const { return call + " failed: " + reason; }
     /// The same failure, named for the operation that ran into it.
-    Error ForOperation(std::string operation) const { return { std::move(operation), reason }; }
+    Error ForOperation(std::string operation) const
+    {
+        return { std::move(operation), reason, kind };
+    }
 };
 
 /// The outcome of a call that produces nothing but success or failure.

@@ -11,6 +11,8 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace view {
 
@@ -34,7 +36,64 @@ int RoundToPixel(double value)
     return static_cast<int>(std::lround(value));
 }
 
+// One thread, one event loop: the yield's state is the program's.
+int g_yieldDepth = 0;
+
+struct Deferred
+{
+    QPointer<const QObject> context;
+    std::function<void()> work;
+};
+std::vector<Deferred> g_afterYield;
+
+/// Counts a yield for the length of a scope, also when the events end in an exception.
+class YieldDepth
+{
+public:
+    YieldDepth() { ++g_yieldDepth; }
+    ~YieldDepth() { --g_yieldDepth; }
+    YieldDepth(const YieldDepth &) = delete;
+    YieldDepth &operator=(const YieldDepth &) = delete;
+};
+
+void RunAfterYield()
+{
+    // Work run here may yield and defer more: each round takes what is waiting now.
+    while (!g_afterYield.empty() && g_yieldDepth == 0) {
+        std::vector<Deferred> waiting = std::exchange(g_afterYield, {});
+        for (Deferred &deferred : waiting)
+            if (deferred.context)
+                deferred.work();
+    }
+}
+
 } // namespace
+
+bool Yield(SceneViewHost &host, const QObject &needed)
+{
+    const QPointer<const QObject> kept(&needed);
+    {
+        const YieldDepth depth;
+        host.RunPendingEvents();
+    }
+    RunAfterYield();
+    // A destroyed box means a destroyed window, host included: ask it nothing then.
+    return kept && !host.Stopped();
+}
+
+bool InsideYield()
+{
+    return g_yieldDepth > 0;
+}
+
+void AfterYield(const QObject &context, std::function<void()> work)
+{
+    if (g_yieldDepth == 0) {
+        work();
+        return;
+    }
+    g_afterYield.push_back({ QPointer<const QObject>(&context), std::move(work) });
+}
 
 QPoint ArrowArmPoint(float radians)
 {
@@ -80,38 +139,34 @@ bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetre
     return std::hypot(point.x() - centre->x(), point.y() - centre->y()) <= kDiscRadius + 0.5;
 }
 
-sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
-                        std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
-                        std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
-                        const QColor &Color, SceneViewHost &host)
+sound::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                              std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                              std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                              const QColor &Color, SceneViewHost &host)
 {
     const auto f = [](std::int32_t v) { return static_cast<float>(v); };
     if (auto status = picOutput.Line(f(Strt_X), f(Strt_Y), f(End_X), f(End_Y), Color); !status)
-        return status;
+        return status.error();
     if (auto status = picOutput.Line(f(End_X), f(End_Y), f(Arm1_X), f(Arm1_Y), Color); !status)
-        return status;
+        return status.error();
     if (auto status = picOutput.Line(f(End_X), f(End_Y), f(Arm2_X), f(Arm2_Y), Color); !status)
-        return status;
+        return status.error();
     // Lets the arrow show at once; a waiting redraw may run in here.
-    host.RunPendingEvents();
-    return sound::Status::Ok();
+    return Yield(host, picOutput);
 }
 
 sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
 {
-    QPointer<PictureBox> box(&picDisplay);
-
     if (auto status = picDisplay.Cls(); !status)
         return status;
     const QPoint arm1 = ArrowArmPoint(kArm1Radians);
     const QPoint arm2 = ArrowArmPoint(kArm2Radians);
-    if (auto status = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
-                                kSceneCentre + kArrowLength, arm1.x(), arm1.y(), arm2.x(), arm2.y(),
-                                kListenerColour, host);
-        !status)
-        return status;
-    // The window may have gone while events ran: nothing is left to draw on.
-    if (!box)
+    const sound::Result<bool> goOn = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
+                                               kSceneCentre + kArrowLength, arm1.x(), arm1.y(),
+                                               arm2.x(), arm2.y(), kListenerColour, host);
+    if (!goOn)
+        return goOn.status();
+    if (!goOn.value())
         return sound::Status::Ok();
 
     if (auto status = picDisplay.setFillStyle(PictureBox::kFillSolid); !status)

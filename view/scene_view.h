@@ -4,10 +4,12 @@
 #include "status.h"
 
 #include <QColor>
+#include <QObject>
 #include <QPoint>
 #include <QPointF>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace view {
@@ -22,8 +24,35 @@ public:
     virtual ~SceneViewHost() = default;
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
+    /// Runs the handlers of every waiting event. Only Yield calls it.
     virtual void RunPendingEvents() = 0;
+    /// True once the host has stopped its work (closed, or ended by an error): nothing that
+    /// yielded goes on.
+    virtual bool Stopped() const { return false; }
 };
+
+// The yield: the one place where the program's own work lets waiting events run, in the
+// middle of a redraw.
+//
+// Inside it, the handler of any waiting event may run to its end: a control's Change (whose
+// redraw yields again, nested), a button, the window's close, or a fatal error, which releases
+// the scene and closes the window. Widgets may be destroyed. Work that must never run inside
+// another handler's redraw (a drag passing a place to the scroll bars) asks InsideYield() and
+// waits for AfterYield() instead. When the yield returns, the caller goes on only if it
+// returned true, i.e. what it draws on still exists and the host has not stopped, and it reads
+// every control again: they may have moved. A handler around a redraw asks its host's
+// Stopped() the same way once the redraw is done.
+
+/// Runs the waiting events through host; true when the caller may go on: needed still exists
+/// and host has not stopped.
+[[nodiscard]] bool Yield(SceneViewHost &host, const QObject &needed);
+
+/// True while a yield runs, at any depth.
+bool InsideYield();
+
+/// Runs work once the outermost yield is over, or at once outside a yield; not at all when
+/// context is destroyed before then.
+void AfterYield(const QObject &context, std::function<void()> work);
 
 /// The centre of the drawing area, where the listener stands.
 inline constexpr int kSceneCentre = 125;
@@ -51,16 +80,17 @@ PlanPlace PlaceAt(QPointF point);
 /// True when the point lies on the source disc drawn for this angle and distance.
 bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres);
 
-/// Draws three lines, shaft then both arms, then lets waiting events run. Fails with the
-/// first drawing call that failed.
-sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
-                        std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
-                        std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
-                        const QColor &Color, SceneViewHost &host);
+/// Draws three lines, shaft then both arms, then yields. Fails with the first drawing call that
+/// failed; otherwise true when the redraw may go on after the yield.
+sound::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                              std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                              std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                              const QColor &Color, SceneViewHost &host);
 
 /// Redraws the whole plan: the arrow, a yield to waiting events, then the disc at the angle and
-/// distance read after the yield. Fails if it could not be drawn. A box destroyed during the
-/// yield ends the redraw quietly, with success; the host must outlive the call.
+/// distance read after the yield. Fails if it could not be drawn. A yield that says stop (the
+/// box destroyed, the host stopped) ends the redraw quietly, with success; the host must
+/// outlive the call.
 sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
 
 } // namespace view

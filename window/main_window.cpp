@@ -30,7 +30,6 @@
 #include <QStyle>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -165,6 +164,20 @@ void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
 QString StoppedText(const sound::Error &error)
 {
     return QStringLiteral("Stopped by an error: ") + QString::fromStdString(error.Describe());
+}
+
+/// The window's one exception boundary: runs body as the operation named and gives back its
+/// outcome; an exception that escapes body becomes the failure of that operation. No
+/// exception may cross into Qt's event loop.
+sound::Status Guarded(const char *operation, const std::function<sound::Status()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &exception) {
+        return sound::Error { operation, exception.what() };
+    } catch (...) {
+        return sound::Error { operation, "unexpected exception" };
+    }
 }
 
 } // namespace
@@ -427,6 +440,11 @@ void frmMain::RunPendingEvents()
     window::RunPendingEvents();
 }
 
+bool frmMain::Stopped() const
+{
+    return closed_;
+}
+
 // The handlers.
 
 void frmMain::Form_Load()
@@ -443,13 +461,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
-    try {
-        check(sound::Shutdown(scene_));
-    } catch (const std::exception &exception) {
-        fail({ "Form_Unload", exception.what() });
-    } catch (...) {
-        fail({ "Form_Unload", "unexpected exception" });
-    }
+    check(Guarded("Form_Unload", [this] { return sound::Shutdown(scene_); }));
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
@@ -575,10 +587,8 @@ void frmMain::setReadout(QLabel *label, const QString &text)
 
 void frmMain::placeSource()
 {
-    if (!redraw())
-        return;
-    // A close (or an error) may have run while the view let events through.
-    if (closed_)
+    // The redraw yields: this handler goes on only as the yield's rule lets it.
+    if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
     check(sound::MoveSource(scene_, Angle(), Distance()));
@@ -631,13 +641,10 @@ void frmMain::handle(const char *name, const std::function<void()> &body)
 {
     if (closed_)
         return;
-    try {
+    check(Guarded(name, [&body] {
         body();
-    } catch (const std::exception &exception) {
-        fail({ name, exception.what() });
-    } catch (...) {
-        fail({ name, "unexpected exception" });
-    }
+        return sound::Status::Ok();
+    }));
 }
 
 bool frmMain::check(const sound::Status &status)
@@ -658,25 +665,25 @@ void frmMain::fail(const sound::Error &error)
     if (drag_)
         drag_->Cancel();
     // The status line says why the work ended, to a screen reader as to the eye.
-    showStatus(sound::OutputLost(scene_) ? LostOutputText() : StoppedText(error));
-    try {
+    showStatus(error.kind == sound::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
+    const sound::Status reported = Guarded("ReportFatal", [this, &error] {
         services_.reportFatal(this, error);
-    } catch (...) {
-        std::fprintf(stderr, "virelda: %s\n", error.Describe().c_str());
-    }
+        return sound::Status::Ok();
+    });
+    // Standard error at least tells why, when the box could not.
+    if (!reported)
+        PrintError(QString::fromStdString(error.Describe()));
     releaseScene();
     close();
 }
 
 void frmMain::releaseScene()
 {
-    try {
-        const sound::Status shutdown = sound::ReleaseScene(scene_);
-        if (!shutdown.ok())
-            std::fprintf(stderr, "virelda: %s\n", shutdown.error().Describe().c_str());
-    } catch (...) {
-        std::fputs("virelda: the sound could not be shut down\n", stderr);
-    }
+    // Already on the fatal path: a failure here can only be told. The handles go either way.
+    const sound::Status released
+            = Guarded("Shutdown", [this] { return sound::ReleaseScene(scene_); });
+    if (!released)
+        PrintError(QString::fromStdString(released.error().Describe()));
 }
 
 } // namespace window

@@ -63,6 +63,7 @@ public:
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
     void RunPendingEvents() override;
+    bool Stopped() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -107,7 +108,8 @@ private:
     void showStatus(const QString &text);
     /// Redraws the view; false (after the fatal report) when it could not be drawn.
     bool redraw();
-    /// Runs one handler, turning an escaping exception into the fatal error.
+    /// Runs one handler unless the window has stopped; its failure, an escaping exception
+    /// included, is the fatal error.
     void handle(const char *name, const std::function<void()> &body);
     /// False, after the fatal report, when the call failed.
     bool check(const sound::Status &status);

@@ -67,7 +67,7 @@ Status CheckConnected(ALCdevice *device)
 {
     if (IsConnected(device))
         return Status::Ok();
-    return Error { "alcGetIntegerv(ALC_CONNECTED)", kLostOutput };
+    return Error { "alcGetIntegerv(ALC_CONNECTED)", kLostOutput, ErrorKind::OutputLost };
 }
 
 Status CheckAl(const char *function)

@@ -282,7 +282,7 @@ Status OpenAlDevice::CheckOutput()
         return Status::Ok();
     return Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
                                  : "alcGetIntegerv(ALC_CONNECTED)",
-                   openal::kLostOutput };
+                   openal::kLostOutput, ErrorKind::OutputLost };
 }
 
 void OpenAlDevice::AddSource(const std::shared_ptr<OpenAlSource> &source)

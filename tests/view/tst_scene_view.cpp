@@ -18,10 +18,12 @@ public:
     std::int16_t angle = 0;
     std::int16_t distance = 3;
     int yields = 0;
+    bool stopped = false;
     std::function<void()> onYield;
 
     std::int16_t Angle() const override { return angle; }
     std::int16_t Distance() const override { return distance; }
+    bool Stopped() const override { return stopped; }
     void RunPendingEvents() override
     {
         ++yields;
@@ -83,6 +85,8 @@ private slots:
     void redrawDuringYield_data();
     void redrawDuringYield();
     void boxDestroyedDuringYield();
+    void hostStoppedDuringYield();
+    void workAfterTheYield();
     void failureIsReported_data();
     void failureIsReported();
 };
@@ -271,6 +275,45 @@ void TestSceneView::boxDestroyedDuringYield()
     const sound::Status drawn = view::Update_Display(*box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     QCOMPARE(host.yields, 1);
+}
+
+void TestSceneView::hostStoppedDuringYield()
+{
+    PictureBox box;
+    Host host;
+    host.onYield = [&] { host.stopped = true; };
+    const sound::Status drawn = view::Update_Display(box, host);
+    QVERIFY2(drawn, Describe(drawn).c_str());
+    // The arrow is there, the disc is not.
+    QCOMPARE(boundsOf(box.image(), { kBlue, kLightBlue }), QRect());
+    QVERIFY(!boundsOf(box.image(), { kRed }).isEmpty());
+}
+
+void TestSceneView::workAfterTheYield()
+{
+    PictureBox box;
+    Host host;
+    QStringList done;
+    auto *gone = new QObject;
+    QObject kept;
+    host.onYield = [&] {
+        QVERIFY(view::InsideYield());
+        if (host.yields > 1)
+            return;
+        view::AfterYield(kept, [&] { done << (view::InsideYield() ? "inside" : "after"); });
+        view::AfterYield(*gone, [&] { done << "gone"; });
+        delete gone;
+        // A redraw nested in the yield does not end it.
+        QVERIFY(view::Update_Display(box, host));
+        QVERIFY(done.isEmpty());
+    };
+    QVERIFY(view::Update_Display(box, host));
+    QCOMPARE(host.yields, 2);
+    QCOMPARE(done, QStringList { "after" });
+    QVERIFY(!view::InsideYield());
+    // Outside a yield the work runs at once.
+    view::AfterYield(kept, [&] { done << "at once"; });
+    QCOMPARE(done, (QStringList { "after", "at once" }));
 }
 
 void TestSceneView::failureIsReported_data()
