@@ -3,6 +3,7 @@
 
 #include "picture_box.h"
 #include "scene_view.h"
+#include "yield.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -25,7 +25,7 @@ QString DoubleText(double value);
 QString ProgramFolder();
 
 /// Runs the handlers of every waiting event, then returns. The program's work calls it only
-/// through the view's yield, whose rule says what may happen in here (view::Yield).
+/// through the view's yield, whose rule says what may happen in here (view/yield.h).
 void RunPendingEvents();
 
 /// A modal message box with the critical icon and one OK button; returns once dismissed. It

@@ -1,6 +1,7 @@
 // The scene view: where the arrow and the disc go, their colours, and redraws nested in the yield.
 #include "picture_box.h"
 #include "scene_view.h"
+#include "yield.h"
 #include "view_colours.h"
 
 #include <QTest>
