@@ -370,13 +370,15 @@ private slots:
             QTest::keyClick(focus, Qt::Key_Escape);
         }
         // What the keys posted has run. A click, animated or not, presses its button at once;
-        // an animated one holds it down until its timer clicks.
+        // an animated one holds it down until its timer clicks, and a later one needs a timer.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         for (const auto &spy : presses)
             QCOMPARE(spy->count(), 0);
         for (const QPushButton *button : buttons)
             QVERIFY2(!button->isDown(), qPrintable(button->objectName()));
+        const QStringList timers = PendingTimers(window);
+        QVERIFY2(timers.isEmpty(), qPrintable(timers.join(u' ')));
         QVERIFY(window.isVisible());
     }
 
