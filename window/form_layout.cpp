@@ -142,8 +142,8 @@ bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
 
 QRect TwipsToPixels(const TwipsRect &place)
 {
-    return { place.left / kTwipsPerPixel, place.top / kTwipsPerPixel,
-             place.width / kTwipsPerPixel, place.height / kTwipsPerPixel };
+    return { place.left / kTwipsPerPixel, place.top / kTwipsPerPixel, place.width / kTwipsPerPixel,
+             place.height / kTwipsPerPixel };
 }
 
 std::span<const ControlRow> FormLayout()
@@ -155,9 +155,8 @@ BuiltForm BuildForm(QWidget *window)
 {
     BuiltForm form;
     for (const ControlRow &row : kLayout) {
-        QWidget *parent = std::strcmp(row.parent, "frmMain") == 0
-                ? window
-                : form.Get<QGroupBox>(row.parent);
+        QWidget *parent = std::strcmp(row.parent, "frmMain") == 0 ? window
+                                                                  : form.Get<QGroupBox>(row.parent);
         QWidget *made = nullptr;
         switch (row.kind) {
         case Kind::PictureBox:

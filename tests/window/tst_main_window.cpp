@@ -518,8 +518,7 @@ private slots:
             const QSize hint = control->sizeHint();
             const QSize box = Pixels(design.place).size();
             const QByteArray what = QByteArray(design.caption) + ' '
-                    + QDebug::toString(hint).toLatin1() + " in "
-                    + QDebug::toString(box).toLatin1();
+                    + QDebug::toString(hint).toLatin1() + " in " + QDebug::toString(box).toLatin1();
             if (qobject_cast<const QLabel *>(control)) {
                 QVERIFY2(hint.width() <= box.width() && hint.height() <= box.height(),
                          what.constData());

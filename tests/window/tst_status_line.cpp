@@ -193,8 +193,8 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, loaded);
         QFETCH(QString, line);
-        const sound::SceneReport report = built ? Built(false, "DS3DALG_HRTF_LIGHT")
-                                                : sound::SceneReport {};
+        const sound::SceneReport report
+                = built ? Built(false, "DS3DALG_HRTF_LIGHT") : sound::SceneReport {};
         const QString above = StatusText(report, "DS3DALG_HRTF_LIGHT");
         const QString text = StatusText(report, "DS3DALG_HRTF_LIGHT", {}, { chosen, loaded },
                                         QFontMetrics(QFont()), 1000);
