@@ -22,7 +22,8 @@ using Kind = ControlKind;
 
 // clang-format off
 constexpr ControlRow kLayout[] = {
-    // name         index kind         parent     left  top  width height caption                         bar settings              spoken name
+    // name, index, kind, parent, place in twips { left, top, width, height }, caption,
+    // bar { min, max, small change, large change, value }, spoken name
     { "picDisplay",     -1, Kind::PictureBox, "frmMain", {  120,  120, 3810, 3810 }, "",                                {},                       "Plan of the listener and the sound source" },
     { "Frame1",         -1, Kind::Frame,      "frmMain", { 4080,  120, 3810, 3735 }, "Sound Source Options",            {},                       "" },
     { "lblMisc",         0, Kind::Label,      "Frame1",  {  120,  240,  450,  195 }, "Angle:",                          {},                       "" },
