@@ -28,6 +28,9 @@ namespace {
 using window::ControlKind;
 using window::ControlRow;
 
+// The layout's rows are the design, written once; each control is checked against its row,
+// with the twips converted here, so a fault in building a row or in the conversion shows.
+
 /// A row's place in pixels, at 15 twips to a pixel; an auto label's size follows its text
 /// instead.
 QRect Pixels(const window::TwipsRect &twips)
