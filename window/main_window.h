@@ -23,6 +23,7 @@ class PictureBox;
 
 namespace window {
 
+class BuiltForm;
 class PlanDrag;
 
 /// What the window takes from outside: where its audio root plays, where the program's files
@@ -72,6 +73,8 @@ protected:
 
 private:
     void createControls();
+    /// Points each control member at its control in the form built from the layout.
+    void bindControls(const BuiltForm &form);
     void connectHandlers();
     /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
     /// reading order.
