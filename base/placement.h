@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace sound {
+namespace base {
 
 /// A point on the horizontal plane: +X to the listener's right, +Z ahead.
 struct PlanePosition
@@ -32,4 +32,4 @@ inline PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanc
              static_cast<float>(distanceMetres * std::sin(radians)) };
 }
 
-} // namespace sound
+} // namespace base

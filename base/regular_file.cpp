@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace sound {
+namespace base {
 
 RegularFile RegularFile::Open(const char *path)
 {
@@ -69,4 +69,4 @@ void RegularFile::Close()
     fd_ = -1;
 }
 
-} // namespace sound
+} // namespace base

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-namespace sound {
+namespace base {
 
 /// Why a path could not be opened as a regular file.
 enum class FileProblem {
@@ -46,4 +46,4 @@ private:
     struct stat status_ {};
 };
 
-} // namespace sound
+} // namespace base

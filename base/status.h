@@ -1,4 +1,4 @@
-// Success or failure of one audio call, and the value it produced.
+// Success or failure of one call, and the value it produced: the error type of every level.
 #pragma once
 
 #include <cassert>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace sound {
+namespace base {
 
 /// What kind of failure an error is: the caller's next step can depend on it.
 enum class ErrorKind {
@@ -87,4 +87,4 @@ private:
     std::variant<T, Error> state_;
 };
 
-} // namespace sound
+} // namespace base

@@ -73,7 +73,7 @@ int RunInitialise(const std::string &folder)
     };
     sound::SoundScene scene;
     const double start = NowMs();
-    const sound::Status status
+    const base::Status status
             = sound::InitialiseDirectSound(scene, StartSettings(folder), warn,
                                            [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;

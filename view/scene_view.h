@@ -58,15 +58,15 @@ bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetre
 
 /// Draws three lines, shaft then both arms, then yields. Fails with the first drawing call that
 /// failed; otherwise true when the redraw may go on after the yield.
-sound::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
-                              std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
-                              std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
-                              const QColor &Color, SceneViewHost &host);
+base::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                             std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                             std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                             const QColor &Color, SceneViewHost &host);
 
 /// Redraws the whole plan: the arrow, a yield to waiting events, then the disc at the angle and
 /// distance read after the yield. Fails if it could not be drawn. A yield that says stop (the
 /// box destroyed, the host stopped) ends the redraw quietly, with success; the host must
 /// outlive the call.
-sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
+base::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
 
 } // namespace view

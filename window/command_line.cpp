@@ -17,14 +17,14 @@ namespace window {
 
 namespace {
 
-sound::Error Refusal(const QString &line)
+base::Error Refusal(const QString &line)
 {
     return { "ParseCommandLine", line.toStdString() };
 }
 
 } // namespace
 
-sound::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
+base::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QString());
@@ -126,23 +126,23 @@ QString VersionText()
     return QStringLiteral("virelda " VIRELDA_VERSION "\n");
 }
 
-sound::Status CannotOpen(const QString &path)
+base::Status CannotOpen(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
-    const sound::RegularFile file = sound::RegularFile::Open(QFile::encodeName(path).constData());
+    const base::RegularFile file = base::RegularFile::Open(QFile::encodeName(path).constData());
     switch (file.problem()) {
-    case sound::FileProblem::None:
-        return sound::Status::Ok();
-    case sound::FileProblem::CannotOpen:
-        return sound::Error { "open", std::strerror(file.error()) };
-    case sound::FileProblem::CannotExamine:
-        return sound::Error { "fstat", std::strerror(file.error()) };
-    case sound::FileProblem::Directory:
-        return sound::Error { "open", std::strerror(EISDIR) };
-    case sound::FileProblem::NotRegular:
-        return sound::Error { "open", "Not a regular file" };
+    case base::FileProblem::None:
+        return base::Status::Ok();
+    case base::FileProblem::CannotOpen:
+        return base::Error { "open", std::strerror(file.error()) };
+    case base::FileProblem::CannotExamine:
+        return base::Error { "fstat", std::strerror(file.error()) };
+    case base::FileProblem::Directory:
+        return base::Error { "open", std::strerror(EISDIR) };
+    case base::FileProblem::NotRegular:
+        return base::Error { "open", "Not a regular file" };
     }
-    return sound::Error { "open", "unknown problem" };
+    return base::Error { "open", "unknown problem" };
 }
 
 } // namespace window

@@ -26,7 +26,7 @@ struct CommandLine
 /// Reads the arguments (the program's name first) the way GNU programs do: options anywhere,
 /// "--" ends them, at most one FILE. A command line that cannot be carried out fails with the
 /// one line that says what is wrong, without the program's name, as the reason.
-sound::Result<CommandLine> ParseCommandLine(const QStringList &arguments);
+base::Result<CommandLine> ParseCommandLine(const QStringList &arguments);
 
 /// The text --help prints.
 QString HelpText();
@@ -44,6 +44,6 @@ QStringList UnknownName(const QString &what, const QString &name,
 
 /// Fails when the sound file cannot be opened for reading, with the system's words as the
 /// reason. Only a regular file counts: a directory, a pipe or a device is refused.
-sound::Status CannotOpen(const QString &path);
+base::Status CannotOpen(const QString &path);
 
 } // namespace window

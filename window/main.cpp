@@ -33,7 +33,7 @@ QStringList Arguments(int argc, char *argv[])
 /// be carried out.
 std::optional<window::CommandLine> ReadCommandLine(int argc, char *argv[])
 {
-    const sound::Result<window::CommandLine> parsed
+    const base::Result<window::CommandLine> parsed
             = window::ParseCommandLine(Arguments(argc, argv));
     if (parsed)
         return parsed.value();
@@ -57,8 +57,8 @@ bool Print(const QString &text)
 
 /// The names the engine offers, or (with a line on standard error) nothing when it cannot
 /// say; what names them, e.g. "output devices".
-std::optional<std::vector<std::string>>
-Offered(const sound::Result<std::vector<std::string>> &names, const char *what)
+std::optional<std::vector<std::string>> Offered(const base::Result<std::vector<std::string>> &names,
+                                                const char *what)
 {
     if (names)
         return names.value();
@@ -69,7 +69,7 @@ Offered(const sound::Result<std::vector<std::string>> &names, const char *what)
 }
 
 /// Prints the names the engine offers, one a line; the exit code.
-int PrintNames(const sound::Result<std::vector<std::string>> &names, const char *what)
+int PrintNames(const base::Result<std::vector<std::string>> &names, const char *what)
 {
     const auto offered = Offered(names, what);
     if (!offered)
@@ -80,7 +80,7 @@ int PrintNames(const sound::Result<std::vector<std::string>> &names, const char 
 /// Whether the engine offers the name; if not, the refusal with the valid names is printed.
 /// The exit code to end with, or nothing to go on.
 std::optional<int> CheckName(const QString &name,
-                             const sound::Result<std::vector<std::string>> &names, const char *what,
+                             const base::Result<std::vector<std::string>> &names, const char *what,
                              const char *one)
 {
     const auto offered = Offered(names, what);
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         break;
     }
     if (!line.file.isEmpty()) {
-        if (const sound::Status readable = window::CannotOpen(line.file); !readable) {
+        if (const base::Status readable = window::CannotOpen(line.file); !readable) {
             window::PrintError(
                     QStringLiteral("cannot open '%1': %2")
                             .arg(line.file, QString::fromStdString(readable.error().reason)));

@@ -51,14 +51,14 @@ QString DroppedFile(const QMimeData *data)
 /// The window's one exception boundary: runs body as the operation named and gives back its
 /// outcome; an exception that escapes body becomes the failure of that operation. No
 /// exception may cross into Qt's event loop.
-sound::Status Guarded(const char *operation, const std::function<sound::Status()> &body)
+base::Status Guarded(const char *operation, const std::function<base::Status()> &body)
 {
     try {
         return body();
     } catch (const std::exception &exception) {
-        return sound::Error { operation, exception.what() };
+        return base::Error { operation, exception.what() };
     } catch (...) {
-        return sound::Error { operation, "unexpected exception" };
+        return base::Error { operation, "unexpected exception" };
     }
 }
 
@@ -117,7 +117,7 @@ void frmMain::createControls()
     new OutputMenu(lblStatus,
                    { [this] { return output_; },
                      [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
-                     [this](const std::function<sound::Status()> &step) {
+                     [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] { check(step()); });
                      } });
 
@@ -445,7 +445,7 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 
 bool frmMain::updateStatus()
 {
-    const sound::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+    const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
     if (!report) {
         fail(report.error());
         return false;
@@ -474,11 +474,11 @@ void frmMain::handle(const char *name, const std::function<void()> &body)
         return;
     check(Guarded(name, [&body] {
         body();
-        return sound::Status::Ok();
+        return base::Status::Ok();
     }));
 }
 
-bool frmMain::check(const sound::Status &status)
+bool frmMain::check(const base::Status &status)
 {
     if (status.ok())
         return true;
@@ -486,7 +486,7 @@ bool frmMain::check(const sound::Status &status)
     return false;
 }
 
-void frmMain::fail(const sound::Error &error)
+void frmMain::fail(const base::Error &error)
 {
     if (failed_)
         return;
@@ -496,10 +496,10 @@ void frmMain::fail(const sound::Error &error)
     if (drag_)
         drag_->Cancel();
     // The status line says why the work ended, to a screen reader as to the eye.
-    showStatus(error.kind == sound::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
-    const sound::Status reported = Guarded("ReportFatal", [this, &error] {
+    showStatus(error.kind == base::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
+    const base::Status reported = Guarded("ReportFatal", [this, &error] {
         services_.reportFatal(this, error);
-        return sound::Status::Ok();
+        return base::Status::Ok();
     });
     // Standard error at least tells why, when the box could not.
     if (!reported)
@@ -511,7 +511,7 @@ void frmMain::fail(const sound::Error &error)
 void frmMain::releaseScene()
 {
     // Already on the fatal path: a failure here can only be told. The handles go either way.
-    const sound::Status released
+    const base::Status released
             = Guarded("Shutdown", [this] { return sound::ReleaseScene(scene_); });
     if (!released)
         PrintError(QString::fromStdString(released.error().Describe()));

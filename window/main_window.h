@@ -32,8 +32,8 @@ struct WindowServices
 {
     sound::RootMaker makeRoot = [] { return sound::DirectX8::Create(); };
     std::function<QString()> programFolder = [] { return ProgramFolder(); };
-    std::function<void(QWidget *, const sound::Error &)> reportFatal
-            = [](QWidget *parent, const sound::Error &error) { ReportFatal(parent, error); };
+    std::function<void(QWidget *, const base::Error &)> reportFatal
+            = [](QWidget *parent, const base::Error &error) { ReportFatal(parent, error); };
 };
 
 /// The main window. It owns the sound scene; every control event ends up in one handler here.
@@ -115,9 +115,9 @@ private:
     /// included, is the fatal error.
     void handle(const char *name, const std::function<void()> &body);
     /// False, after the fatal report, when the call failed.
-    bool check(const sound::Status &status);
+    bool check(const base::Status &status);
     /// Reports the error, releases the scene and closes the window for good.
-    void fail(const sound::Error &error);
+    void fail(const base::Error &error);
     void releaseScene();
 
     WindowServices services_;

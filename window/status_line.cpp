@@ -128,7 +128,7 @@ QString LostOutputText()
                           "removed.");
 }
 
-QString StoppedText(const sound::Error &error)
+QString StoppedText(const base::Error &error)
 {
     return QStringLiteral("Stopped by an error: ") + Utf8(error.Describe());
 }

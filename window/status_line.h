@@ -38,7 +38,7 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
 QString LostOutputText();
 
 /// The status text once an error other than a lost output has ended the program's work.
-QString StoppedText(const sound::Error &error);
+QString StoppedText(const base::Error &error);
 
 /// What the engine says about HRTF, e.g. "HRTF on (default-48000)" or "HRTF off: ...".
 QString HrtfText(const sound::DeviceReport &device);

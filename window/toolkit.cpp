@@ -62,7 +62,7 @@ void PrintError(const QString &message, const QStringList &further)
     std::fflush(stderr);
 }
 
-void ReportFatal(QWidget *parent, const sound::Error &error)
+void ReportFatal(QWidget *parent, const base::Error &error)
 {
     // One line on standard error as well, for whoever started the program from a terminal.
     const QString text = QString::fromStdString(error.Describe());

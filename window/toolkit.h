@@ -49,6 +49,6 @@ void PrintError(const QString &message, const QStringList &further = {});
 
 /// Tells the user about an error the program cannot go on from: in a critical message box,
 /// and as one line on standard error.
-void ReportFatal(QWidget *parent, const sound::Error &error);
+void ReportFatal(QWidget *parent, const base::Error &error);
 
 } // namespace window

@@ -20,9 +20,9 @@ namespace {
 
 constexpr const char *kCall = "ReadSoundFile";
 
-Error Problem(const std::string &name, const std::string &problem)
+base::Error Problem(const std::string &name, const std::string &problem)
 {
-    return Error { kCall, "'" + name + "' " + problem };
+    return base::Error { kCall, "'" + name + "' " + problem };
 }
 
 FileStamp StampFrom(const struct stat &file_status)
@@ -40,7 +40,7 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 /// The format the file states. Compressed encodings are described as the float samples
 /// they decode to.
-Result<WAVEFORMATEX> DescribeFormat(const SF_INFO &info, const std::string &name)
+base::Result<WAVEFORMATEX> DescribeFormat(const SF_INFO &info, const std::string &name)
 {
     WAVEFORMATEX format;
     format.formatTag = WAVE_FORMAT_PCM;
@@ -87,9 +87,9 @@ Result<WAVEFORMATEX> DescribeFormat(const SF_INFO &info, const std::string &name
 }
 
 /// Reads every frame of an open file, averaging its channels.
-Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &name)
+base::Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &name)
 {
-    Result<WAVEFORMATEX> format = DescribeFormat(info, name);
+    base::Result<WAVEFORMATEX> format = DescribeFormat(info, name);
     if (!format)
         return format.error();
     if (info.frames <= 0)
@@ -185,23 +185,23 @@ struct MemoryFile
 
 } // namespace
 
-Result<SoundData> ReadSoundFile(const std::string &path)
+base::Result<SoundData> ReadSoundFile(const std::string &path)
 {
     // Opened without blocking and checked before libsndfile sees it: a pipe or a device named
     // like the sound file would otherwise wait for a writer, or never end.
-    RegularFile opened = RegularFile::Open(path.c_str());
+    base::RegularFile opened = base::RegularFile::Open(path.c_str());
     switch (opened.problem()) {
-    case FileProblem::None:
+    case base::FileProblem::None:
         break;
-    case FileProblem::CannotOpen:
+    case base::FileProblem::CannotOpen:
         return Problem(path,
                        opened.error() == ENOENT
                                ? std::string("cannot be read: no such file")
                                : std::string("cannot be read: ") + std::strerror(opened.error()));
-    case FileProblem::Directory:
+    case base::FileProblem::Directory:
         return Problem(path, "is a directory, not a sound file");
-    case FileProblem::CannotExamine:
-    case FileProblem::NotRegular:
+    case base::FileProblem::CannotExamine:
+    case base::FileProblem::NotRegular:
         return Problem(path, "is not a regular file (a pipe, a device or a socket)");
     }
     const struct stat &file_status = opened.status();
@@ -213,7 +213,7 @@ Result<SoundData> ReadSoundFile(const std::string &path)
     SndfilePtr file(sf_open_fd(opened.Release(), SFM_READ, &info, SF_TRUE));
     if (!file)
         return Problem(path, OpenRefusal());
-    Result<SoundData> sound = Decode(file.get(), info, path);
+    base::Result<SoundData> sound = Decode(file.get(), info, path);
     if (sound)
         sound.value().stamp = StampFrom(file_status);
     return sound;
@@ -227,7 +227,7 @@ std::optional<FileStamp> StampOf(const std::string &path)
     return StampFrom(file_status);
 }
 
-Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)
+base::Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)
 {
     if (bytes.empty())
         return Problem(name, "is empty (0 bytes)");

@@ -34,12 +34,12 @@ struct SoundData
 };
 
 /// Reads the file at path. Failures name the file and the problem.
-Result<SoundData> ReadSoundFile(const std::string &path);
+base::Result<SoundData> ReadSoundFile(const std::string &path);
 
 /// The file at path as it is now; empty if it cannot be looked at.
 std::optional<FileStamp> StampOf(const std::string &path);
 
 /// Reads a sound file held in memory; name is used in failure reasons.
-Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name);
+base::Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name);
 
 } // namespace sound

@@ -26,7 +26,7 @@ struct Algorithm
     const char *resampler = "";
 };
 
-Result<Algorithm> FindAlgorithm(const std::string &name)
+base::Result<Algorithm> FindAlgorithm(const std::string &name)
 {
     if (name.empty() || name == DS3DALG_NO_VIRTUALIZATION)
         return Algorithm { false, "Linear" };
@@ -34,7 +34,7 @@ Result<Algorithm> FindAlgorithm(const std::string &name)
         return Algorithm { true, "Linear" };
     if (name == DS3DALG_HRTF_FULL)
         return Algorithm { true, "23rd order Sinc" };
-    return Error { "CreateSoundBufferFromFile", "unknown 3D algorithm \"" + name + "\"" };
+    return base::Error { "CreateSoundBufferFromFile", "unknown 3D algorithm \"" + name + "\"" };
 }
 
 HrtfStatus HrtfStatusOf(ALCint status)
@@ -77,15 +77,15 @@ std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
     return std::shared_ptr<DirectX8>(new DirectX8(sampleRate == 0 ? -1 : sampleRate));
 }
 
-Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
+base::Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
 {
     constexpr const char *operation = "DirectSoundCreate";
     if (IsLoopback() && !guid.empty())
-        return Error { operation,
-                       "a root that renders into memory has only the default device (guid "
-                       "\"\"), not \""
-                               + guid + "\"" };
-    Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
+        return base::Error { operation,
+                             "a root that renders into memory has only the default device (guid "
+                             "\"\"), not \""
+                                     + guid + "\"" };
+    base::Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
             ? OpenAlDevice::OpenLoopback(loopbackRate_)
             : OpenAlDevice::OpenOutput(guid);
     if (!device)
@@ -97,54 +97,55 @@ Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::str
 
 DirectSound8::DirectSound8(std::shared_ptr<OpenAlDevice> device) : device_(std::move(device)) { }
 
-Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level)
+base::Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level)
 {
     if (windowHandle == 0)
-        return Error { "SetCooperativeLevel", "no window: the window handle is 0" };
+        return base::Error { "SetCooperativeLevel", "no window: the window handle is 0" };
     if (level < DSSCL_NORMAL || level > 4)
-        return Error { "SetCooperativeLevel",
-                       "cooperative level " + std::to_string(level) + " is not one of 1..4" };
-    if (Status status = CheckOutput("SetCooperativeLevel", device_->device); !status)
+        return base::Error { "SetCooperativeLevel",
+                             "cooperative level " + std::to_string(level) + " is not one of 1..4" };
+    if (base::Status status = CheckOutput("SetCooperativeLevel", device_->device); !status)
         return status;
     // OpenAL shares the output with every other program: there is nothing to arrange.
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
-Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
+base::Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
 {
-    if (Status status = CheckOutput("ChooseHrtfDataSet", device_->device); !status)
+    if (base::Status status = CheckOutput("ChooseHrtfDataSet", device_->device); !status)
         return status;
     return device_->ChooseHrtfDataSet(name);
 }
 
-Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+base::Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
 DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc)
 {
     constexpr const char *operation = "CreateSoundBufferFromFile";
     if (!(desc.flags & DSBCAPS_CTRL3D))
-        return Error { operation,
-                       "the description lacks DSBCAPS_CTRL3D: only 3D buffers are offered" };
+        return base::Error { operation,
+                             "the description lacks DSBCAPS_CTRL3D: only 3D buffers are offered" };
     if (desc.flags & DSBCAPS_PRIMARYBUFFER)
-        return Error { operation,
-                       "DSBCAPS_PRIMARYBUFFER asks for the primary buffer, not a file's" };
-    Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
+        return base::Error { operation,
+                             "DSBCAPS_PRIMARYBUFFER asks for the primary buffer, not a file's" };
+    base::Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
     if (!algorithm)
         return algorithm.error();
-    if (Status status = CheckOutput(operation, device_->device); !status)
+    if (base::Status status = CheckOutput(operation, device_->device); !status)
         return status.error();
 
     // Setup loads one file twice in a row: the second load plays what the first uploaded.
     std::shared_ptr<const OpenAlBuffer> buffer = lastLoad_.Take(path);
     std::optional<FileStamp> uploadedFrom;
     if (!buffer) {
-        Result<SoundData> sound = ReadSoundFile(path);
+        base::Result<SoundData> sound = ReadSoundFile(path);
         if (!sound)
             return sound.error().ForOperation(operation);
         const WAVEFORMATEX &format = sound.value().format;
         if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
-            return Error { operation,
-                           "'" + path + "' is too large: its size in bytes does not fit a buffer" };
-        Result<std::shared_ptr<const OpenAlBuffer>> uploaded
+            return base::Error {
+                operation, "'" + path + "' is too large: its size in bytes does not fit a buffer"
+            };
+        base::Result<std::shared_ptr<const OpenAlBuffer>> uploaded
                 = OpenAlBuffer::Create(device_, sound.value().mono, format);
         if (!uploaded)
             return uploaded.error().ForOperation(operation);
@@ -153,9 +154,9 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     } // the decoded samples go here, as soon as they are uploaded
 
     // HRTF is a property of the whole device: the newest buffer decides it.
-    if (Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
+    if (base::Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
         return status.error().ForOperation(operation);
-    Result<std::shared_ptr<OpenAlSource>> source
+    base::Result<std::shared_ptr<OpenAlSource>> source
             = OpenAlSource::Create(buffer, algorithm.value().resampler);
     if (!source)
         return source.error().ForOperation(operation);
@@ -167,29 +168,31 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
                                                          desc.algorithm3D);
 }
 
-Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+base::Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
 DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
 {
     if (!(desc.flags & DSBCAPS_PRIMARYBUFFER))
-        return Error { "CreatePrimarySoundBuffer", "the description lacks DSBCAPS_PRIMARYBUFFER" };
-    if (Status status = CheckOutput("CreatePrimarySoundBuffer", device_->device); !status)
+        return base::Error { "CreatePrimarySoundBuffer",
+                             "the description lacks DSBCAPS_PRIMARYBUFFER" };
+    if (base::Status status = CheckOutput("CreatePrimarySoundBuffer", device_->device); !status)
         return status.error();
     return std::make_shared<DirectSoundPrimaryBuffer8>(device_, desc.flags);
 }
 
-Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
+base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
 {
     constexpr const char *operation = "RenderLoopback";
     if (device_->loopbackRate == 0)
-        return Error { operation, "the device plays on an output; only loopback devices render" };
+        return base::Error { operation,
+                             "the device plays on an output; only loopback devices render" };
     if (interleavedStereo.size() % 2 != 0)
-        return Error { operation,
-                       "the span holds " + std::to_string(interleavedStereo.size())
-                               + " floats, not whole stereo frames" };
+        return base::Error { operation,
+                             "the span holds " + std::to_string(interleavedStereo.size())
+                                     + " floats, not whole stereo frames" };
     const std::size_t frames = interleavedStereo.size() / 2;
     if (frames > static_cast<std::size_t>(INT_MAX))
-        return Error { operation, "too many frames for one render" };
-    if (Status status = CheckOutput(operation, device_->device); !status)
+        return base::Error { operation, "too many frames for one render" };
+    if (base::Status status = CheckOutput(operation, device_->device); !status)
         return status;
     alcGetError(device_->device);
     alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
@@ -209,10 +212,10 @@ bool DirectSound8::OutputLost() const
     return device_->OutputLost();
 }
 
-Result<DeviceReport> DirectSound8::GetDeviceReport() const
+base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
 {
     ALCdevice *alc = device_->device;
-    if (Status status = CheckOutput("GetDeviceReport", alc); !status)
+    if (base::Status status = CheckOutput("GetDeviceReport", alc); !status)
         return status.error();
     DeviceReport report;
     alcGetError(alc);
@@ -227,7 +230,7 @@ Result<DeviceReport> DirectSound8::GetDeviceReport() const
         report.hrtf = HrtfStatusOf(status);
         report.hrtfName = Text(alcGetString(alc, ALC_HRTF_SPECIFIER_SOFT));
     }
-    if (Status status = openal::CheckAlc(alc, "alcGetIntegerv"); !status)
+    if (base::Status status = openal::CheckAlc(alc, "alcGetIntegerv"); !status)
         return status.error().ForOperation("GetDeviceReport");
     return report;
 }

@@ -30,7 +30,7 @@ public:
 
     /// A device on an output: guid "" is the default output, any other the output device of
     /// that name (ListOutputDevices). A loopback root has only its default.
-    Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
+    base::Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
 
     bool IsLoopback() const { return loopbackRate_ != 0; }
 
@@ -45,11 +45,11 @@ class DirectSound8
 public:
     explicit DirectSound8(std::shared_ptr<OpenAlDevice> device);
 
-    Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
+    base::Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
 
     /// The HRTF data set (ListHrtfDataSets) that rendering through HRTF asks for from the next
     /// buffer on; "" leaves it to the engine. Fails for a set the engine does not offer here.
-    Status ChooseHrtfDataSet(const std::string &name);
+    base::Status ChooseHrtfDataSet(const std::string &name);
 
     /// Loads a sound file into a new buffer and writes the file's format into desc.format.
     /// desc.algorithm3D picks the rendering: "" and DS3DALG_NO_VIRTUALIZATION pan between
@@ -58,14 +58,14 @@ public:
     /// property of the whole device, so the newest buffer sets it for all; where the engine refuses
     /// HRTF the buffer is still made and panned. A load of the file that the previous load read,
     /// unchanged since, plays the sound that load uploaded instead of reading it again.
-    Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+    base::Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
     CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);
 
-    Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+    base::Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
     CreatePrimarySoundBuffer(const DSBUFFERDESC &desc);
 
     /// Loopback devices only: mixes the next frames into interleaved stereo floats.
-    Status RenderLoopback(std::span<float> interleavedStereo);
+    base::Status RenderLoopback(std::span<float> interleavedStereo);
 
     /// Whether the engine renders this device through HRTF right now (it may refuse a
     /// request for HRTF: user settings, output format).
@@ -74,7 +74,7 @@ public:
     /// on every other call on the device and on what was made on it fails.
     bool OutputLost() const;
     /// The device's name, mixing rate and HRTF state, as the engine reports them now.
-    Result<DeviceReport> GetDeviceReport() const;
+    base::Result<DeviceReport> GetDeviceReport() const;
 
 private:
     std::shared_ptr<OpenAlDevice> device_;

@@ -14,13 +14,13 @@ DirectSoundPrimaryBuffer8::DirectSoundPrimaryBuffer8(std::shared_ptr<OpenAlDevic
     : device_(std::move(device)), flags_(flags)
 { }
 
-Result<std::shared_ptr<DirectSound3DListener8>>
+base::Result<std::shared_ptr<DirectSound3DListener8>>
 DirectSoundPrimaryBuffer8::GetDirectSound3DListener()
 {
     if (!(flags_ & DSBCAPS_CTRL3D))
-        return Error { "GetDirectSound3DListener",
-                       "the primary buffer was made without DSBCAPS_CTRL3D" };
-    if (Status status = CheckOutput("GetDirectSound3DListener", device_->device); !status)
+        return base::Error { "GetDirectSound3DListener",
+                             "the primary buffer was made without DSBCAPS_CTRL3D" };
+    if (base::Status status = CheckOutput("GetDirectSound3DListener", device_->device); !status)
         return status.error();
     return std::make_shared<DirectSound3DListener8>(device_);
 }
@@ -31,22 +31,23 @@ DirectSound3DListener8::DirectSound3DListener8(std::shared_ptr<OpenAlDevice> dev
     : device_(std::move(device))
 { }
 
-Status DirectSound3DListener8::SetOrientation(float frontX, float frontY, float frontZ, float topX,
-                                              float topY, float topZ, std::int32_t apply)
+base::Status DirectSound3DListener8::SetOrientation(float frontX, float frontY, float frontZ,
+                                                    float topX, float topY, float topZ,
+                                                    std::int32_t apply)
 {
     constexpr const char *operation = "SetOrientation";
-    if (Status status = CheckApply(operation, apply); !status)
+    if (base::Status status = CheckApply(operation, apply); !status)
         return status;
     const Vector3 front { frontX, frontY, frontZ };
     const Vector3 top { topX, topY, topZ };
-    if (Status status = CheckFinite(operation, front); !status)
+    if (base::Status status = CheckFinite(operation, front); !status)
         return status;
-    if (Status status = CheckFinite(operation, top); !status)
+    if (base::Status status = CheckFinite(operation, top); !status)
         return status;
     const Vector3 side { front.y * top.z - front.z * top.y, front.z * top.x - front.x * top.z,
                          front.x * top.y - front.y * top.x };
     if (side == Vector3 {})
-        return Error { operation, "front and top must be non-zero and not parallel" };
+        return base::Error { operation, "front and top must be non-zero and not parallel" };
     const auto f = ToOpenAl(front);
     const auto t = ToOpenAl(top);
     const float at[6] = { f[0], f[1], f[2], t[0], t[1], t[2] };
@@ -54,28 +55,28 @@ Status DirectSound3DListener8::SetOrientation(float frontX, float frontY, float 
                        [&] { alListenerfv(AL_ORIENTATION, at); });
 }
 
-Status DirectSound3DListener8::SetDopplerFactor(float factor, std::int32_t apply)
+base::Status DirectSound3DListener8::SetDopplerFactor(float factor, std::int32_t apply)
 {
     constexpr const char *operation = "SetDopplerFactor";
-    if (Status status = CheckApply(operation, apply); !status)
+    if (base::Status status = CheckApply(operation, apply); !status)
         return status;
-    if (Status status = CheckFactor(operation, factor); !status)
+    if (base::Status status = CheckFactor(operation, factor); !status)
         return status;
     return WithContext(device_->context, operation, "alDopplerFactor",
                        [&] { alDopplerFactor(factor); });
 }
 
-Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t apply)
+base::Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t apply)
 {
     constexpr const char *operation = "SetRolloffFactor";
-    if (Status status = CheckApply(operation, apply); !status)
+    if (base::Status status = CheckApply(operation, apply); !status)
         return status;
-    if (Status status = CheckFactor(operation, factor); !status)
+    if (base::Status status = CheckFactor(operation, factor); !status)
         return status;
     return AsOperation(operation, device_->SetRolloff(factor));
 }
 
-Result<Orientation> DirectSound3DListener8::GetOrientation() const
+base::Result<Orientation> DirectSound3DListener8::GetOrientation() const
 {
     return ReadWithContext<Orientation>(
             device_->context, "GetOrientation", "alGetListenerfv(AL_ORIENTATION)", [&] {
@@ -85,14 +86,14 @@ Result<Orientation> DirectSound3DListener8::GetOrientation() const
             });
 }
 
-Result<float> DirectSound3DListener8::GetDopplerFactor() const
+base::Result<float> DirectSound3DListener8::GetDopplerFactor() const
 {
     return ReadWithContext<float>(device_->context, "GetDopplerFactor",
                                   "alGetFloat(AL_DOPPLER_FACTOR)",
                                   [&] { return alGetFloat(AL_DOPPLER_FACTOR); });
 }
 
-Result<float> DirectSound3DListener8::GetRolloffFactor() const
+base::Result<float> DirectSound3DListener8::GetRolloffFactor() const
 {
     // The engine keeps the factor per source: ask the newest one, if any is left.
     const auto sources = device_->LiveSources();

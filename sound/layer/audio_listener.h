@@ -18,7 +18,7 @@ class DirectSoundPrimaryBuffer8
 public:
     /// flags are those it was made with; only a 3D primary buffer hands out a listener.
     DirectSoundPrimaryBuffer8(std::shared_ptr<OpenAlDevice> device, std::int32_t flags);
-    Result<std::shared_ptr<DirectSound3DListener8>> GetDirectSound3DListener();
+    base::Result<std::shared_ptr<DirectSound3DListener8>> GetDirectSound3DListener();
 
 private:
     std::shared_ptr<OpenAlDevice> device_;
@@ -31,14 +31,14 @@ class DirectSound3DListener8
 public:
     explicit DirectSound3DListener8(std::shared_ptr<OpenAlDevice> device);
 
-    Status SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
-                          float topZ, std::int32_t apply);
-    Status SetDopplerFactor(float factor, std::int32_t apply);
-    Status SetRolloffFactor(float factor, std::int32_t apply);
+    base::Status SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                                float topZ, std::int32_t apply);
+    base::Status SetDopplerFactor(float factor, std::int32_t apply);
+    base::Status SetRolloffFactor(float factor, std::int32_t apply);
 
-    Result<Orientation> GetOrientation() const;
-    Result<float> GetDopplerFactor() const;
-    Result<float> GetRolloffFactor() const;
+    base::Result<Orientation> GetOrientation() const;
+    base::Result<float> GetDopplerFactor() const;
+    base::Result<float> GetRolloffFactor() const;
 
 private:
     std::shared_ptr<OpenAlDevice> device_;

@@ -19,8 +19,8 @@ ALCcontext *ContextOf(const OpenAlSource &source)
     return source.device->context;
 }
 
-Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param, const char *operation,
-                                 const char *function)
+base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
+                                       const char *operation, const char *function)
 {
     return ReadWithContext<Vector3>(ContextOf(source), operation, function, [&] {
         float v[3] = { 0, 0, 0 };
@@ -29,10 +29,10 @@ Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param, const
     });
 }
 
-Status WriteSourceVector(const OpenAlSource &source, ALenum param, const char *operation,
-                         const Vector3 &v)
+base::Status WriteSourceVector(const OpenAlSource &source, ALenum param, const char *operation,
+                               const Vector3 &v)
 {
-    if (Status status = CheckFinite(operation, v); !status)
+    if (base::Status status = CheckFinite(operation, v); !status)
         return status;
     const auto al = ToOpenAl(v);
     return WithContext(ContextOf(source), operation, "alSourcefv",
@@ -60,17 +60,20 @@ DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlS
     : source_(std::move(source)), algorithm3D_(std::move(algorithm3D))
 { }
 
-Result<std::shared_ptr<DirectSound3DBuffer8>> DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
+base::Result<std::shared_ptr<DirectSound3DBuffer8>>
+DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
 {
-    if (Status status = CheckOutput("GetDirectSound3DBuffer", source_->device->device); !status)
+    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", source_->device->device);
+        !status)
         return status.error();
     return std::make_shared<DirectSound3DBuffer8>(source_);
 }
 
-Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
+base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
 {
     if (flags & ~DSBPLAY_LOOPING)
-        return Error { "Play", "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
+        return base::Error { "Play",
+                             "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
     const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), "Play", "alSourcePlay", [&] {
         alSourcei(s.source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
@@ -84,7 +87,7 @@ Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
     });
 }
 
-Status DirectSoundSecondaryBuffer8::Stop()
+base::Status DirectSoundSecondaryBuffer8::Stop()
 {
     const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), "Stop", "alSourcePause", [&] {
@@ -93,16 +96,16 @@ Status DirectSoundSecondaryBuffer8::Stop()
     });
 }
 
-Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
+base::Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
 {
     constexpr const char *operation = "SetCurrentPosition";
     const OpenAlSource &s = *source_;
     const OpenAlBuffer &sound = *s.buffer;
     const long long size = static_cast<long long>(sound.frames) * sound.format.blockAlign;
     if (bytes < 0 || bytes >= size)
-        return Error { operation,
-                       "position " + std::to_string(bytes) + " is outside the sound (0.."
-                               + std::to_string(size - 1) + " bytes)" };
+        return base::Error { operation,
+                             "position " + std::to_string(bytes) + " is outside the sound (0.."
+                                     + std::to_string(size - 1) + " bytes)" };
     const ALint frame = bytes / sound.format.blockAlign;
     return WithContext(ContextOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
         if (UnderWay(PlayStateOf(s.source)))
@@ -112,7 +115,7 @@ Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
     });
 }
 
-Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
+base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(
@@ -124,16 +127,16 @@ Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
             });
 }
 
-Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
+base::Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
 {
-    if (Status status = CheckVolume("SetVolume", hundredthsOfDb); !status)
+    if (base::Status status = CheckVolume("SetVolume", hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), "SetVolume", "alSourcef(AL_GAIN)",
                        [&] { alSourcef(s.source, AL_GAIN, VolumeToGain(hundredthsOfDb)); });
 }
 
-Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
+base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(ContextOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
@@ -143,7 +146,7 @@ Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
     });
 }
 
-Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
+base::Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<bool>(ContextOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
@@ -160,7 +163,7 @@ const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
     return source_->buffer->format;
 }
 
-Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
+base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::string>(ContextOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
@@ -177,17 +180,17 @@ DirectSound3DBuffer8::DirectSound3DBuffer8(std::shared_ptr<OpenAlSource> source)
     : source_(std::move(source))
 { }
 
-Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees, std::int32_t outsideDegrees,
-                                           std::int32_t apply)
+base::Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees,
+                                                 std::int32_t outsideDegrees, std::int32_t apply)
 {
     constexpr const char *operation = "SetConeAngles";
-    if (Status status = CheckApply(operation, apply); !status)
+    if (base::Status status = CheckApply(operation, apply); !status)
         return status;
     if (insideDegrees < 0 || outsideDegrees > 360 || insideDegrees > outsideDegrees)
-        return Error { operation,
-                       "cone angles " + std::to_string(insideDegrees) + " and "
-                               + std::to_string(outsideDegrees)
-                               + " must lie in 0..360 with inside <= outside" };
+        return base::Error { operation,
+                             "cone angles " + std::to_string(insideDegrees) + " and "
+                                     + std::to_string(outsideDegrees)
+                                     + " must lie in 0..360 with inside <= outside" };
     const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
         alSourcef(s.source, AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
@@ -195,12 +198,13 @@ Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees, std::int3
     });
 }
 
-Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsOfDb, std::int32_t apply)
+base::Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsOfDb,
+                                                        std::int32_t apply)
 {
     constexpr const char *operation = "SetConeOutsideVolume";
-    if (Status status = CheckApply(operation, apply); !status)
+    if (base::Status status = CheckApply(operation, apply); !status)
         return status;
-    if (Status status = CheckVolume(operation, hundredthsOfDb); !status)
+    if (base::Status status = CheckVolume(operation, hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
     return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
@@ -208,47 +212,47 @@ Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsOfDb, s
     });
 }
 
-Status DirectSound3DBuffer8::SetPosition(float x, float y, float z, std::int32_t apply)
+base::Status DirectSound3DBuffer8::SetPosition(float x, float y, float z, std::int32_t apply)
 {
-    if (Status status = CheckApply("SetPosition", apply); !status)
+    if (base::Status status = CheckApply("SetPosition", apply); !status)
         return status;
     return WriteSourceVector(*source_, AL_POSITION, "SetPosition", { x, y, z });
 }
 
-Status DirectSound3DBuffer8::SetVelocity(float x, float y, float z, std::int32_t apply)
+base::Status DirectSound3DBuffer8::SetVelocity(float x, float y, float z, std::int32_t apply)
 {
-    if (Status status = CheckApply("SetVelocity", apply); !status)
+    if (base::Status status = CheckApply("SetVelocity", apply); !status)
         return status;
     return WriteSourceVector(*source_, AL_VELOCITY, "SetVelocity", { x, y, z });
 }
 
-Status DirectSound3DBuffer8::SetConeOrientation(float x, float y, float z, std::int32_t apply)
+base::Status DirectSound3DBuffer8::SetConeOrientation(float x, float y, float z, std::int32_t apply)
 {
-    if (Status status = CheckApply("SetConeOrientation", apply); !status)
+    if (base::Status status = CheckApply("SetConeOrientation", apply); !status)
         return status;
     // OpenAL reads a zero direction as "no cone at all".
     if (Vector3 { x, y, z } == Vector3 {})
-        return Error { "SetConeOrientation", "the cone orientation must not be zero" };
+        return base::Error { "SetConeOrientation", "the cone orientation must not be zero" };
     return WriteSourceVector(*source_, AL_DIRECTION, "SetConeOrientation", { x, y, z });
 }
 
-Result<Vector3> DirectSound3DBuffer8::GetPosition() const
+base::Result<Vector3> DirectSound3DBuffer8::GetPosition() const
 {
     return ReadSourceVector(*source_, AL_POSITION, "GetPosition", "alGetSourcefv(AL_POSITION)");
 }
 
-Result<Vector3> DirectSound3DBuffer8::GetVelocity() const
+base::Result<Vector3> DirectSound3DBuffer8::GetVelocity() const
 {
     return ReadSourceVector(*source_, AL_VELOCITY, "GetVelocity", "alGetSourcefv(AL_VELOCITY)");
 }
 
-Result<Vector3> DirectSound3DBuffer8::GetConeOrientation() const
+base::Result<Vector3> DirectSound3DBuffer8::GetConeOrientation() const
 {
     return ReadSourceVector(*source_, AL_DIRECTION, "GetConeOrientation",
                             "alGetSourcefv(AL_DIRECTION)");
 }
 
-Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
+base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<ConeAngles>(
@@ -262,7 +266,7 @@ Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
             });
 }
 
-Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
+base::Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(ContextOf(s), "GetConeOutsideVolume",

@@ -21,23 +21,23 @@ public:
     /// algorithm3D is the name the buffer was asked for with.
     DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source, std::string algorithm3D);
 
-    Result<std::shared_ptr<DirectSound3DBuffer8>> GetDirectSound3DBuffer();
+    base::Result<std::shared_ptr<DirectSound3DBuffer8>> GetDirectSound3DBuffer();
     /// Starts or resumes playback; while playing, only the looping flag changes.
-    Status Play(std::int32_t flags);
+    base::Status Play(std::int32_t flags);
     /// Halts playback and keeps the play cursor where it was.
-    Status Stop();
+    base::Status Stop();
     /// Moves the play cursor, in bytes of the file's own format (frames × block align),
     /// rounded down to a whole frame; it must lie inside the sound.
-    Status SetCurrentPosition(std::int32_t bytes);
-    Status SetVolume(std::int32_t hundredthsOfDb);
+    base::Status SetCurrentPosition(std::int32_t bytes);
+    base::Status SetVolume(std::int32_t hundredthsOfDb);
 
-    Result<std::int32_t> GetVolume() const;
-    Result<bool> IsPlaying() const;
-    Result<std::int32_t> GetCurrentPosition() const;
+    base::Result<std::int32_t> GetVolume() const;
+    base::Result<bool> IsPlaying() const;
+    base::Result<std::int32_t> GetCurrentPosition() const;
     /// The 3D algorithm name this buffer was made with.
     const std::string &Algorithm3D() const;
     /// The resampler the engine uses for this buffer, by its OpenAL name.
-    Result<std::string> GetResamplerName() const;
+    base::Result<std::string> GetResamplerName() const;
     /// The file's own format, as CreateSoundBufferFromFile wrote it.
     const WAVEFORMATEX &Format() const;
 
@@ -55,18 +55,18 @@ class DirectSound3DBuffer8
 public:
     explicit DirectSound3DBuffer8(std::shared_ptr<OpenAlSource> source);
 
-    Status SetConeAngles(std::int32_t insideDegrees, std::int32_t outsideDegrees,
-                         std::int32_t apply);
-    Status SetConeOutsideVolume(std::int32_t hundredthsOfDb, std::int32_t apply);
-    Status SetPosition(float x, float y, float z, std::int32_t apply);
-    Status SetVelocity(float x, float y, float z, std::int32_t apply);
-    Status SetConeOrientation(float x, float y, float z, std::int32_t apply);
+    base::Status SetConeAngles(std::int32_t insideDegrees, std::int32_t outsideDegrees,
+                               std::int32_t apply);
+    base::Status SetConeOutsideVolume(std::int32_t hundredthsOfDb, std::int32_t apply);
+    base::Status SetPosition(float x, float y, float z, std::int32_t apply);
+    base::Status SetVelocity(float x, float y, float z, std::int32_t apply);
+    base::Status SetConeOrientation(float x, float y, float z, std::int32_t apply);
 
-    Result<Vector3> GetPosition() const;
-    Result<Vector3> GetVelocity() const;
-    Result<Vector3> GetConeOrientation() const;
-    Result<ConeAngles> GetConeAngles() const;
-    Result<std::int32_t> GetConeOutsideVolume() const;
+    base::Result<Vector3> GetPosition() const;
+    base::Result<Vector3> GetVelocity() const;
+    base::Result<Vector3> GetConeOrientation() const;
+    base::Result<ConeAngles> GetConeAngles() const;
+    base::Result<std::int32_t> GetConeOutsideVolume() const;
 
 private:
     std::shared_ptr<OpenAlSource> source_;

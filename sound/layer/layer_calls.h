@@ -14,46 +14,46 @@
 
 namespace sound {
 
-inline Status CheckApply(const char *operation, std::int32_t apply)
+inline base::Status CheckApply(const char *operation, std::int32_t apply)
 {
     if (apply == DS3D_IMMEDIATE)
-        return Status::Ok();
-    return Error { operation,
-                   "apply must be DS3D_IMMEDIATE (0), not " + std::to_string(apply)
-                           + ": deferred settings are not offered" };
+        return base::Status::Ok();
+    return base::Error { operation,
+                         "apply must be DS3D_IMMEDIATE (0), not " + std::to_string(apply)
+                                 + ": deferred settings are not offered" };
 }
 
-inline Status CheckVolume(const char *operation, std::int32_t hundredthsOfDb)
+inline base::Status CheckVolume(const char *operation, std::int32_t hundredthsOfDb)
 {
     if (IsVolume(hundredthsOfDb))
-        return Status::Ok();
-    return Error { operation,
-                   "volume " + std::to_string(hundredthsOfDb)
-                           + " is outside -10000..0 hundredths of a decibel" };
+        return base::Status::Ok();
+    return base::Error { operation,
+                         "volume " + std::to_string(hundredthsOfDb)
+                                 + " is outside -10000..0 hundredths of a decibel" };
 }
 
-inline Status CheckFinite(const char *operation, const Vector3 &v)
+inline base::Status CheckFinite(const char *operation, const Vector3 &v)
 {
     if (IsFinite(v))
-        return Status::Ok();
-    return Error { operation, "every coordinate must be a finite number" };
+        return base::Status::Ok();
+    return base::Error { operation, "every coordinate must be a finite number" };
 }
 
-inline Status CheckFactor(const char *operation, float factor)
+inline base::Status CheckFactor(const char *operation, float factor)
 {
     if (std::isfinite(factor) && factor >= 0.0f && factor <= 10.0f)
-        return Status::Ok();
-    return Error { operation, "factor " + std::to_string(factor) + " is outside 0..10" };
+        return base::Status::Ok();
+    return base::Error { operation, "factor " + std::to_string(factor) + " is outside 0..10" };
 }
 
 /// A failure of a lower step, or success, now named for the operation.
-inline Status AsOperation(const char *operation, const Status &status)
+inline base::Status AsOperation(const char *operation, const base::Status &status)
 {
-    return status ? Status::Ok() : Status(status.error().ForOperation(operation));
+    return status ? base::Status::Ok() : base::Status(status.error().ForOperation(operation));
 }
 
 /// Fails, as operation, once the device has lost its output.
-inline Status CheckOutput(const char *operation, ALCdevice *device)
+inline base::Status CheckOutput(const char *operation, ALCdevice *device)
 {
     OpenAlDevice *handle = OpenAlDevice::Owning(device);
     return AsOperation(operation, handle ? handle->CheckOutput() : openal::CheckConnected(device));
@@ -62,12 +62,13 @@ inline Status CheckOutput(const char *operation, ALCdevice *device)
 /// Runs body in context and fails with any OpenAL error it left, as operation failing in
 /// the OpenAL function. Nothing runs on a device that has lost its output.
 template<typename Body>
-Status WithContext(ALCcontext *context, const char *operation, const char *function, Body body)
+base::Status WithContext(ALCcontext *context, const char *operation, const char *function,
+                         Body body)
 {
     openal::ContextGuard guard(context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return AsOperation(operation, status);
-    if (Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+    if (base::Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
         return status;
     body();
     return AsOperation(operation, openal::CheckAl(function));
@@ -75,16 +76,16 @@ Status WithContext(ALCcontext *context, const char *operation, const char *funct
 
 /// Reads a value in context; fails as WithContext does.
 template<typename T, typename Body>
-Result<T> ReadWithContext(ALCcontext *context, const char *operation, const char *function,
-                          Body body)
+base::Result<T> ReadWithContext(ALCcontext *context, const char *operation, const char *function,
+                                Body body)
 {
     openal::ContextGuard guard(context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error().ForOperation(operation);
-    if (Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+    if (base::Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
         return status.error();
     T value = body();
-    if (Status status = openal::CheckAl(function); !status)
+    if (base::Status status = openal::CheckAl(function); !status)
         return status.error().ForOperation(operation);
     return value;
 }

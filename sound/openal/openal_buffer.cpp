@@ -18,7 +18,7 @@ using openal::LiveKind;
 
 namespace {
 
-Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
+base::Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
 {
     if (alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE) {
         alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
@@ -47,7 +47,7 @@ OpenAlBuffer::~OpenAlBuffer()
     openal::CountDestroyed(LiveKind::Buffer);
 }
 
-Result<std::shared_ptr<const OpenAlBuffer>>
+base::Result<std::shared_ptr<const OpenAlBuffer>>
 OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float> mono,
                      const WAVEFORMATEX &format)
 {
@@ -57,16 +57,16 @@ OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float
     state->format = format;
 
     ContextGuard guard(device->context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
     alGenBuffers(1, &state->buffer);
-    if (Status status = openal::CheckAl("alGenBuffers"); !status) {
+    if (base::Status status = openal::CheckAl("alGenBuffers"); !status) {
         state->buffer = 0;
         return status.error();
     }
     openal::CountCreated(LiveKind::Buffer);
-    if (Status status = Upload(state->buffer, mono, format.samplesPerSec); !status)
+    if (base::Status status = Upload(state->buffer, mono, format.samplesPerSec); !status)
         return status.error();
     return std::shared_ptr<const OpenAlBuffer>(std::move(state));
 }

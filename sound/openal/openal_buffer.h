@@ -31,9 +31,9 @@ struct OpenAlBuffer
     ~OpenAlBuffer();
 
     /// Uploads mono samples at the rate that format states.
-    static Result<std::shared_ptr<const OpenAlBuffer>> Create(std::shared_ptr<OpenAlDevice> device,
-                                                              std::span<const float> mono,
-                                                              const WAVEFORMATEX &format);
+    static base::Result<std::shared_ptr<const OpenAlBuffer>>
+    Create(std::shared_ptr<OpenAlDevice> device, std::span<const float> mono,
+           const WAVEFORMATEX &format);
 };
 
 } // namespace sound

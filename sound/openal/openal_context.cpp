@@ -13,9 +13,9 @@ std::string AlErrorText(ALenum error)
     return text ? std::string(text) : "AL error " + std::to_string(error);
 }
 
-Error Reported(const char *function, const std::string &errorText)
+base::Error Reported(const char *function, const std::string &errorText)
 {
-    return Error { function, std::string("OpenAL's ") + function + " reported " + errorText };
+    return base::Error { function, std::string("OpenAL's ") + function + " reported " + errorText };
 }
 
 } // namespace
@@ -38,12 +38,12 @@ ContextGuard::~ContextGuard()
         alcMakeContextCurrent(previous_);
 }
 
-Status CheckCurrent(const ContextGuard &guard)
+base::Status CheckCurrent(const ContextGuard &guard)
 {
     if (guard.ok())
-        return Status::Ok();
-    return Error { "alcMakeContextCurrent",
-                   "the device's OpenAL context could not be made current" };
+        return base::Status::Ok();
+    return base::Error { "alcMakeContextCurrent",
+                         "the device's OpenAL context could not be made current" };
 }
 
 std::string AlcErrorText(ALCdevice *device, ALCenum error)
@@ -63,30 +63,31 @@ bool IsConnected(ALCdevice *device)
     return connected != ALC_FALSE;
 }
 
-Status CheckConnected(ALCdevice *device)
+base::Status CheckConnected(ALCdevice *device)
 {
     if (IsConnected(device))
-        return Status::Ok();
-    return Error { "alcGetIntegerv(ALC_CONNECTED)", kLostOutput, ErrorKind::OutputLost };
+        return base::Status::Ok();
+    return base::Error { "alcGetIntegerv(ALC_CONNECTED)", kLostOutput,
+                         base::ErrorKind::OutputLost };
 }
 
-Status CheckAl(const char *function)
+base::Status CheckAl(const char *function)
 {
     const ALenum error = alGetError();
     if (error == AL_NO_ERROR)
-        return Status::Ok();
+        return base::Status::Ok();
     return Reported(function, AlErrorText(error));
 }
 
-Status CheckAlc(ALCdevice *device, const char *function)
+base::Status CheckAlc(ALCdevice *device, const char *function)
 {
     const ALCenum error = alcGetError(device);
     if (error == ALC_NO_ERROR)
-        return Status::Ok();
+        return base::Status::Ok();
     return Reported(function, AlcErrorText(device, error));
 }
 
-Error AlcFailure(ALCdevice *device, const char *function)
+base::Error AlcFailure(ALCdevice *device, const char *function)
 {
     return Reported(function, AlcErrorText(device, alcGetError(device)));
 }

@@ -35,19 +35,19 @@ inline constexpr const char *kLostOutput
         = "the sound output was lost: the sound server stopped or the device was removed";
 
 /// Fails when the guard could not make its context current.
-Status CheckCurrent(const ContextGuard &guard);
+base::Status CheckCurrent(const ContextGuard &guard);
 /// Whether the device still has its output. When the sound server stops or the device is
 /// removed, OpenAL Soft marks the device disconnected and accepts every later call without
 /// an error, while nothing is heard any more.
 bool IsConnected(ALCdevice *device);
 /// Fails once the device has lost its output.
-Status CheckConnected(ALCdevice *device);
+base::Status CheckConnected(ALCdevice *device);
 /// Fails with the pending AL error of the current context, naming function; clears it.
-Status CheckAl(const char *function);
+base::Status CheckAl(const char *function);
 /// Fails with the pending ALC error of device (or of no device), naming function.
-Status CheckAlc(ALCdevice *device, const char *function);
+base::Status CheckAlc(ALCdevice *device, const char *function);
 /// The failure of function, which returned failure; the pending ALC error is the reason.
-Error AlcFailure(ALCdevice *device, const char *function);
+base::Error AlcFailure(ALCdevice *device, const char *function);
 
 std::string AlcErrorText(ALCdevice *device, ALCenum error);
 

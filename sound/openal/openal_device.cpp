@@ -55,7 +55,7 @@ OpenAlDevice::~OpenAlDevice()
     }
 }
 
-Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
 {
     auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
@@ -64,15 +64,15 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string
         // OpenAL's own error code here is a generic one that says nothing of the cause.
         alcGetError(nullptr);
         if (!name.empty())
-            return Error { "alcOpenDevice",
-                           "the output device \"" + name
-                                   + "\" could not be opened: it was unplugged, or its sound "
-                                     "server stopped or no longer offers it. Choose another "
-                                     "output device, or Default." };
-        return Error { "alcOpenDevice",
-                       "no audio output device could be opened. Start the sound server "
-                       "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
-                       "ALSOFT_LOGLEVEL=3 shows why." };
+            return base::Error { "alcOpenDevice",
+                                 "the output device \"" + name
+                                         + "\" could not be opened: it was unplugged, or its sound "
+                                           "server stopped or no longer offers it. Choose another "
+                                           "output device, or Default." };
+        return base::Error { "alcOpenDevice",
+                             "no audio output device could be opened. Start the sound server "
+                             "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
+                             "ALSOFT_LOGLEVEL=3 shows why." };
     }
     openal::CountCreated(LiveKind::Device);
     state->openedAs = name;
@@ -80,21 +80,22 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string
     // needs no reset of the device and one with HRTF needs one.
     const bool canAskHrtf = alcIsExtensionPresent(state->device, "ALC_SOFT_HRTF") == ALC_TRUE;
     const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
-    if (Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
+    if (base::Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
         return status.error();
     state->hrtfRequested = false;
     state->WatchClock();
     return state;
 }
 
-Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
 {
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
-        return Error { "alcIsExtensionPresent",
-                       "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
+        return base::Error { "alcIsExtensionPresent",
+                             "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
     if (sampleRate <= 0)
-        return Error { "alcLoopbackOpenDeviceSOFT",
-                       "loopback sample rate " + std::to_string(sampleRate) + " is not positive" };
+        return base::Error { "alcLoopbackOpenDeviceSOFT",
+                             "loopback sample rate " + std::to_string(sampleRate)
+                                     + " is not positive" };
     auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
     state->device = alcLoopbackOpenDeviceSOFT(nullptr);
@@ -104,9 +105,9 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
     state->loopbackRate = sampleRate;
     if (alcIsRenderFormatSupportedSOFT(state->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
         != ALC_TRUE)
-        return Error { "alcIsRenderFormatSupportedSOFT",
-                       "stereo float at " + std::to_string(sampleRate)
-                               + " Hz is not a loopback format OpenAL can render" };
+        return base::Error { "alcIsRenderFormatSupportedSOFT",
+                             "stereo float at " + std::to_string(sampleRate)
+                                     + " Hz is not a loopback format OpenAL can render" };
     const ALCint attributes[] = { ALC_FREQUENCY,
                                   sampleRate,
                                   ALC_FORMAT_CHANNELS_SOFT,
@@ -116,13 +117,13 @@ Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
                                   ALC_HRTF_SOFT,
                                   ALC_FALSE,
                                   0 };
-    if (Status status = state->CreateContext(attributes); !status)
+    if (base::Status status = state->CreateContext(attributes); !status)
         return status.error();
     state->hrtfRequested = false;
     return state;
 }
 
-Status OpenAlDevice::CreateContext(const ALCint *attributes)
+base::Status OpenAlDevice::CreateContext(const ALCint *attributes)
 {
     alcGetError(device);
     context = alcCreateContext(device, attributes);
@@ -132,7 +133,7 @@ Status OpenAlDevice::CreateContext(const ALCint *attributes)
 
     // The law and constants the layer promises, set rather than assumed.
     ContextGuard guard(context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return status;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alSpeedOfSound(kSpeedOfSound);
@@ -140,19 +141,19 @@ Status OpenAlDevice::CreateContext(const ALCint *attributes)
     return openal::CheckAl("alDistanceModel");
 }
 
-Status OpenAlDevice::RequestHrtf(bool enabled)
+base::Status OpenAlDevice::RequestHrtf(bool enabled)
 {
     if (hrtfRequested == enabled)
-        return Status::Ok();
+        return base::Status::Ok();
     if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE) {
         // Without the extension there is only panning, which is what "off" asks for.
         hrtfRequested = enabled;
-        return Status::Ok();
+        return base::Status::Ok();
     }
     const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
     std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
     if (enabled && !hrtfDataSet.empty()) {
-        Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
+        base::Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
         if (!index)
             return index.error();
         attributes.insert(attributes.end(), { ALC_HRTF_ID_SOFT, index.value() });
@@ -170,10 +171,10 @@ Status OpenAlDevice::RequestHrtf(bool enabled)
     hrtfRequested = enabled;
     // The reset restarts the output, which may again take a while to pull samples.
     WatchClock();
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
-Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
+base::Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
 {
     std::vector<std::string> names;
     if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE)
@@ -181,7 +182,7 @@ Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
     alcGetError(device);
     ALCint count = 0;
     alcGetIntegerv(device, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
-    if (Status status = openal::CheckAlc(device, "alcGetIntegerv"); !status)
+    if (base::Status status = openal::CheckAlc(device, "alcGetIntegerv"); !status)
         return status.error();
     for (ALCint i = 0; i < count; ++i) {
         const ALCchar *name = alcGetStringiSOFT(device, ALC_HRTF_SPECIFIER_SOFT, i);
@@ -192,9 +193,9 @@ Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
     return names;
 }
 
-Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
+base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
 {
-    Result<std::vector<std::string>> names = HrtfDataSets();
+    base::Result<std::vector<std::string>> names = HrtfDataSets();
     if (!names)
         return names.error();
     const std::vector<std::string> &offered = names.value();
@@ -205,27 +206,27 @@ Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
     std::string list;
     for (const std::string &name : offered)
         list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
-    return Error { operation,
-                   "the HRTF data set \"" + hrtfDataSet
-                           + "\" is not among those the engine offers for this output ("
-                           + (list.empty() ? std::string("none") : list)
-                           + "). Choose another data set, or Default." };
+    return base::Error { operation,
+                         "the HRTF data set \"" + hrtfDataSet
+                                 + "\" is not among those the engine offers for this output ("
+                                 + (list.empty() ? std::string("none") : list)
+                                 + "). Choose another data set, or Default." };
 }
 
-Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
+base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
 {
     if (name == hrtfDataSet)
-        return Status::Ok();
+        return base::Status::Ok();
     const std::string previous = std::exchange(hrtfDataSet, name);
     if (!name.empty()) {
-        if (Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
+        if (base::Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
             hrtfDataSet = previous;
             return index.error();
         }
     }
     // The next request resets the device, even if it asks for HRTF again.
     hrtfRequested.reset();
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
 OpenAlDevice *OpenAlDevice::Owning(ALCdevice *device)
@@ -276,13 +277,13 @@ bool OpenAlDevice::OutputLost()
     return clockStalled_;
 }
 
-Status OpenAlDevice::CheckOutput()
+base::Status OpenAlDevice::CheckOutput()
 {
     if (!OutputLost())
-        return Status::Ok();
-    return Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
-                                 : "alcGetIntegerv(ALC_CONNECTED)",
-                   openal::kLostOutput, ErrorKind::OutputLost };
+        return base::Status::Ok();
+    return base::Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
+                                       : "alcGetIntegerv(ALC_CONNECTED)",
+                         openal::kLostOutput, base::ErrorKind::OutputLost };
 }
 
 void OpenAlDevice::AddSource(const std::shared_ptr<OpenAlSource> &source)
@@ -301,19 +302,19 @@ std::vector<std::shared_ptr<OpenAlSource>> OpenAlDevice::LiveSources() const
     return live;
 }
 
-Status OpenAlDevice::SetRolloff(float factor)
+base::Status OpenAlDevice::SetRolloff(float factor)
 {
     openal::ContextGuard guard(context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return status;
-    if (Status status = CheckOutput(); !status)
+    if (base::Status status = CheckOutput(); !status)
         return status;
     for (const auto &source : LiveSources())
         alSourcef(source->source, AL_ROLLOFF_FACTOR, factor);
-    if (Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
+    if (base::Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
         return status;
     rolloff_ = factor;
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
 } // namespace sound

@@ -64,9 +64,9 @@ struct OpenAlDevice
 
     /// The output of that name as the engine lists it, or the user's default output when the
     /// name is empty, through OpenAL Soft's usual backends.
-    static Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name);
+    static base::Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name);
     /// A device that renders stereo float at the given rate into memory on request.
-    static Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate);
+    static base::Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate);
 
     /// True once the output has gone away (sound server stopped, device removed): OpenAL
     /// reports the device disconnected, or the mixing clock of a real-time device stopped
@@ -74,19 +74,19 @@ struct OpenAlDevice
     /// the server dies; its clock just stops. Once lost, always lost.
     bool OutputLost();
     /// Fails once the output has gone away.
-    Status CheckOutput();
+    base::Status CheckOutput();
     /// The handle that owns device, or null for a device not opened here.
     static OpenAlDevice *Owning(ALCdevice *device);
 
     /// Resets the device so that it renders through HRTF or not. The engine may still
     /// refuse HRTF (user settings, output format); that is not a failure.
-    Status RequestHrtf(bool enabled);
+    base::Status RequestHrtf(bool enabled);
 
     /// The HRTF data sets the engine offers for this device, in its order.
-    Result<std::vector<std::string>> HrtfDataSets() const;
+    base::Result<std::vector<std::string>> HrtfDataSets() const;
     /// Asks for that data set (by name; empty for the engine's choice) whenever HRTF is on,
     /// from the next request on. Fails when the engine does not offer it for this device.
-    Status ChooseHrtfDataSet(const std::string &name);
+    base::Status ChooseHrtfDataSet(const std::string &name);
 
     /// Remembers a source made on this device, for settings that apply to them all.
     void AddSource(const std::shared_ptr<OpenAlSource> &source);
@@ -96,14 +96,14 @@ struct OpenAlDevice
     /// Sets the rolloff factor of every live source, and of the sources made from then on.
     /// Fails once the output has gone away or when OpenAL refuses; new sources then keep
     /// the factor they had.
-    Status SetRolloff(float factor);
+    base::Status SetRolloff(float factor);
     /// The factor new sources are made with.
     float Rolloff() const { return rolloff_; }
 
 private:
-    Status CreateContext(const ALCint *attributes);
+    base::Status CreateContext(const ALCint *attributes);
     /// The index the engine knows the chosen data set by.
-    Result<int> HrtfDataSetIndex(const char *operation) const;
+    base::Result<int> HrtfDataSetIndex(const char *operation) const;
     std::optional<ClockReading> ReadClock() const;
     /// Starts watching the mixing clock afresh, as after opening or a reset.
     void WatchClock();

@@ -18,20 +18,20 @@ using openal::LiveKind;
 
 namespace {
 
-Result<ALint> FindResampler(const std::string &name)
+base::Result<ALint> FindResampler(const std::string &name)
 {
     if (alIsExtensionPresent("AL_SOFT_source_resampler") != AL_TRUE)
-        return Error { "alIsExtensionPresent",
-                       "OpenAL cannot choose a resampler (AL_SOFT_source_resampler)" };
+        return base::Error { "alIsExtensionPresent",
+                             "OpenAL cannot choose a resampler (AL_SOFT_source_resampler)" };
     const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
     for (ALint i = 0; i < count; ++i) {
         const ALchar *each = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i);
         if (each && name == each)
             return i;
     }
-    if (Status status = openal::CheckAl("alGetStringiSOFT"); !status)
+    if (base::Status status = openal::CheckAl("alGetStringiSOFT"); !status)
         return status.error();
-    return Error { "alGetStringiSOFT", "OpenAL has no \"" + name + "\" resampler" };
+    return base::Error { "alGetStringiSOFT", "OpenAL has no \"" + name + "\" resampler" };
 }
 
 } // namespace
@@ -47,7 +47,7 @@ OpenAlSource::~OpenAlSource()
     openal::CountDestroyed(LiveKind::Source);
 }
 
-Result<std::shared_ptr<OpenAlSource>>
+base::Result<std::shared_ptr<OpenAlSource>>
 OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler)
 {
     auto state = std::make_shared<OpenAlSource>();
@@ -56,16 +56,16 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     state->buffer = std::move(buffer);
 
     ContextGuard guard(device->context);
-    if (Status status = openal::CheckCurrent(guard); !status)
+    if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
     // Named, never left to the engine: its default differs between releases.
-    Result<ALint> resamplerIndex = FindResampler(resampler);
+    base::Result<ALint> resamplerIndex = FindResampler(resampler);
     if (!resamplerIndex)
         return resamplerIndex.error();
 
     alGenSources(1, &state->source);
-    if (Status status = openal::CheckAl("alGenSources"); !status) {
+    if (base::Status status = openal::CheckAl("alGenSources"); !status) {
         state->source = 0;
         return status.error();
     }
@@ -88,7 +88,7 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     alSourcef(id, AL_CONE_OUTER_GAIN, 1.0f);
     alSourcef(id, AL_GAIN, 1.0f);
     alSourcei(id, AL_SOURCE_RESAMPLER_SOFT, resamplerIndex.value());
-    if (Status status = openal::CheckAl("alSourcei"); !status)
+    if (base::Status status = openal::CheckAl("alSourcei"); !status)
         return status.error();
 
     device->AddSource(state);

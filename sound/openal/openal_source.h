@@ -28,8 +28,8 @@ struct OpenAlSource
 
     /// Makes a 3D source playing buffer, on the buffer's device, at the layer's defaults.
     /// resampler is an OpenAL resampler name, as AL_RESAMPLER_NAME_SOFT lists it.
-    static Result<std::shared_ptr<OpenAlSource>> Create(std::shared_ptr<const OpenAlBuffer> buffer,
-                                                        const std::string &resampler);
+    static base::Result<std::shared_ptr<OpenAlSource>>
+    Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler);
 };
 
 } // namespace sound

@@ -11,7 +11,7 @@
 
 namespace sound {
 
-Result<std::vector<std::string>> ListOutputDevices()
+base::Result<std::vector<std::string>> ListOutputDevices()
 {
     // The full list names each output of a sound server; the short one names only the backends.
     const ALCenum which = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE
@@ -28,11 +28,11 @@ Result<std::vector<std::string>> ListOutputDevices()
     return names;
 }
 
-Result<std::vector<std::string>> ListHrtfDataSets()
+base::Result<std::vector<std::string>> ListHrtfDataSets()
 {
     // Any rate will do: the engine lists every set it has, whatever rate each is for.
     constexpr int kAnyRate = 48000;
-    Result<std::shared_ptr<OpenAlDevice>> device = OpenAlDevice::OpenLoopback(kAnyRate);
+    base::Result<std::shared_ptr<OpenAlDevice>> device = OpenAlDevice::OpenLoopback(kAnyRate);
     if (!device)
         return device.error();
     return device.value()->HrtfDataSets();

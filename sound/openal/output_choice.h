@@ -21,11 +21,11 @@ struct OutputChoice
 
 /// The output devices the engine can open, by the names it opens them by, its default first
 /// as the engine lists it.
-Result<std::vector<std::string>> ListOutputDevices();
+base::Result<std::vector<std::string>> ListOutputDevices();
 
 /// The HRTF data sets the engine offers, in its order (its default first): the built-in ones
 /// and the .mhr files in the data folders (~/.local/share/openal/hrtf among them). Asked of a
 /// device that renders into memory, so no output is opened for it.
-Result<std::vector<std::string>> ListHrtfDataSets();
+base::Result<std::vector<std::string>> ListHrtfDataSets();
 
 } // namespace sound

@@ -15,7 +15,7 @@ constexpr std::int32_t kConeOutside = 70;
 constexpr std::int32_t kConeOutsideVolume = -500;
 
 /// Aims the source's cone from where it stands at the listener.
-Status AimConeAtListener(SoundScene &scene, const PlanePosition &place)
+base::Status AimConeAtListener(SoundScene &scene, const base::PlanePosition &place)
 {
     const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
     const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
@@ -37,8 +37,8 @@ std::string AlgorithmName(const QualityOptions &options)
     return name;
 }
 
-Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                             const ShowWarning &showWarning, const RootMaker &makeRoot)
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const ShowWarning &showWarning, const RootMaker &makeRoot)
 {
     DSBUFFERDESC sourceDesc;
     DSBUFFERDESC primaryDesc;
@@ -46,7 +46,7 @@ Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
     if (!scene.audioRoot) {
         scene.audioRoot = makeRoot();
         if (!scene.audioRoot)
-            return Error { "DirectX8", "the audio root object could not be created" };
+            return base::Error { "DirectX8", "the audio root object could not be created" };
     }
 
     // The default output, or the one the user chose by name.
@@ -83,7 +83,7 @@ Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
         // The warning runs the event loop; if the window shut the scene down meanwhile,
         // there is nothing left to build.
         if (scene.soundDevice != device)
-            return Status::Ok();
+            return base::Status::Ok();
     }
 
     sourceDesc.algorithm3D = AlgorithmName(now.quality);
@@ -118,7 +118,7 @@ Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
     if (auto status = source.SetConeOutsideVolume(kConeOutsideVolume, DS3D_IMMEDIATE); !status)
         return status;
 
-    const PlanePosition place = PlaceSource(now.angle, now.distance);
+    const base::PlanePosition place = base::PlaceSource(now.angle, now.distance);
     if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
 
@@ -137,26 +137,26 @@ Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
     return SetRolloffFactor(scene, now.rolloff);
 }
 
-Status BeginPlay(SoundScene &scene)
+base::Status BeginPlay(SoundScene &scene)
 {
     if (!scene.sourceBuffer)
-        return Status::Ok();
+        return base::Status::Ok();
     return scene.sourceBuffer->Play(DSBPLAY_LOOPING);
 }
 
-Status StopPlay(SoundScene &scene)
+base::Status StopPlay(SoundScene &scene)
 {
     if (!scene.sourceBuffer)
-        return Status::Ok();
+        return base::Status::Ok();
     if (auto status = scene.sourceBuffer->Stop(); !status)
         return status;
     return scene.sourceBuffer->SetCurrentPosition(0);
 }
 
-Status Shutdown(SoundScene &scene)
+base::Status Shutdown(SoundScene &scene)
 {
     if (!scene.sourceBuffer)
-        return Status::Ok();
+        return base::Status::Ok();
     // A lost output plays nothing: there is no sound to stop, only objects to release.
     if (!OutputLost(scene)) {
         if (auto status = scene.sourceBuffer->Stop(); !status)
@@ -166,10 +166,10 @@ Status Shutdown(SoundScene &scene)
     scene.sourceBuffer.reset();
     scene.soundDevice.reset();
     scene.audioRoot.reset();
-    return Status::Ok();
+    return base::Status::Ok();
 }
 
-Status ReleaseScene(SoundScene &scene)
+base::Status ReleaseScene(SoundScene &scene)
 {
     // Dropped on the way out, so that a failed (or throwing) shutdown still lets them go.
     struct DropHandles
@@ -187,44 +187,44 @@ Status ReleaseScene(SoundScene &scene)
     return Shutdown(scene);
 }
 
-Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
 {
     if (!scene.source3D)
-        return Status::Ok();
-    const PlanePosition place = PlaceSource(angleDegrees, distanceMetres);
+        return base::Status::Ok();
+    const base::PlanePosition place = base::PlaceSource(angleDegrees, distanceMetres);
     if (auto status = scene.source3D->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
     return AimConeAtListener(scene, place);
 }
 
-Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
-                         std::int16_t tenthsZ)
+base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                               std::int16_t tenthsZ)
 {
     if (!scene.source3D)
-        return Status::Ok();
+        return base::Status::Ok();
     return scene.source3D->SetVelocity(static_cast<float>(tenthsX / 10.0),
                                        static_cast<float>(tenthsY / 10.0),
                                        static_cast<float>(tenthsZ / 10.0), DS3D_IMMEDIATE);
 }
 
-Status SetDopplerFactor(SoundScene &scene, std::int16_t factor)
+base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor)
 {
     if (!scene.listener3D)
-        return Status::Ok();
+        return base::Status::Ok();
     return scene.listener3D->SetDopplerFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
 }
 
-Status SetRolloffFactor(SoundScene &scene, std::int16_t factor)
+base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor)
 {
     if (!scene.listener3D)
-        return Status::Ok();
+        return base::Status::Ok();
     return scene.listener3D->SetRolloffFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
 }
 
-Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
+base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
 {
     if (!scene.sourceBuffer)
-        return Status::Ok();
+        return base::Status::Ok();
     return scene.sourceBuffer->SetVolume(hundredthsOfDb);
 }
 
@@ -233,7 +233,7 @@ bool OutputLost(const SoundScene &scene)
     return scene.soundDevice && scene.soundDevice->OutputLost();
 }
 
-Result<SceneReport> ReportScene(const SoundScene &scene)
+base::Result<SceneReport> ReportScene(const SoundScene &scene)
 {
     SceneReport report;
     if (!scene.sourceBuffer || !scene.soundDevice)

@@ -76,33 +76,33 @@ inline constexpr const char *kMonoWarningTitle = "error";
 
 /// Builds (or rebuilds) the scene from the settings' sound file. Afterwards every bar has
 /// reached the sound, just as its live control below passes it.
-Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                             const ShowWarning &showWarning, const RootMaker &makeRoot);
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const ShowWarning &showWarning, const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.
-Status BeginPlay(SoundScene &scene);
-Status StopPlay(SoundScene &scene);
+base::Status BeginPlay(SoundScene &scene);
+base::Status StopPlay(SoundScene &scene);
 /// Stops the sound and empties the source buffer, the device and the root, in that order.
 /// The 3D buffer and the listener still hold what they use until the scene itself goes.
 /// After the output was lost there is nothing to stop: it only empties them.
-Status Shutdown(SoundScene &scene);
+base::Status Shutdown(SoundScene &scene);
 /// Releases the whole scene: shuts it down as Shutdown does, then drops every handle,
 /// dependants first, so that each object goes with its last reference. The handles are
 /// dropped however the shutdown ends; its outcome is returned.
-Status ReleaseScene(SoundScene &scene);
+base::Status ReleaseScene(SoundScene &scene);
 
 /// Live controls: each does nothing while the handle it needs is empty.
-Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);
-Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
-                         std::int16_t tenthsZ);
-Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
-Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
-Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);
+base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                               std::int16_t tenthsZ);
+base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
+base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
+base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
 
 /// True once the scene's device has lost its output.
 bool OutputLost(const SoundScene &scene);
 
 /// What the engine does with the scene: its output, HRTF, resampler and whether it plays.
-Result<SceneReport> ReportScene(const SoundScene &scene);
+base::Result<SceneReport> ReportScene(const SoundScene &scene);
 
 } // namespace sound

@@ -190,7 +190,7 @@ void TestBadSoundFiles::loads()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status
+        const base::Status status
                 = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                         [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
@@ -217,7 +217,7 @@ void TestBadSoundFiles::loads()
         // And it plays: mixed without a fault, whatever its rate.
         QVERIFY(BeginPlay(scene).ok());
         soundtest::Heard heard;
-        const Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
+        const base::Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
         QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
         QVERIFY(Shutdown(scene).ok());
     }
@@ -264,7 +264,7 @@ void TestBadSoundFiles::refused()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status
+        const base::Status status
                 = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                         [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         QVERIFY(!status.ok());
@@ -307,7 +307,7 @@ void TestBadSoundFiles::nonFiniteSamples()
     const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
     soundtest::Warnings warnings;
     SoundScene scene;
-    const Status status
+    const base::Status status
             = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                     [] { return DirectX8::CreateLoopback(soundtest::kRate); });
     if (!status.ok()) {
@@ -356,7 +356,7 @@ void TestBadSoundFiles::namedPipe()
     SoundScene scene;
     QElapsedTimer clock;
     clock.start();
-    const Status status
+    const base::Status status
             = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                     [] { return DirectX8::CreateLoopback(soundtest::kRate); });
     const qint64 waited = clock.elapsed();

@@ -91,9 +91,9 @@ void TestFuzzRegressions::replay()
     const QByteArray bytes = file.readAll();
 
     // Read from memory and from disk, the two ways in come to the same verdict.
-    const Result<SoundData> fromMemory
+    const base::Result<SoundData> fromMemory
             = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "input");
-    const Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
+    const base::Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
     const bool agree = fromFile.ok() == fromMemory.ok();
     QEXPECT_FAIL(qPrintable(kMemoryDiffers), "a seek before the start is clamped in memory",
                  Continue);
@@ -118,14 +118,14 @@ void TestFuzzRegressions::replay()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status
+        const base::Status status
                 = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                         [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(BeginPlay(scene).ok());
             soundtest::Heard heard;
-            const Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
+            const base::Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
             QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
             QVERIFY(Shutdown(scene).ok());
         } else {

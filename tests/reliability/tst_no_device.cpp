@@ -40,7 +40,7 @@ private slots:
                 = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status
+        const base::Status status
                 = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
                                         [] { return DirectX8::Create(); });
         QVERIFY(!status.ok());

@@ -33,7 +33,7 @@ struct Heard
 };
 
 /// Renders frames in small chunks, as a mixer would, and splits the ears.
-sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
+base::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
 
 /// How long a stopped sound may still be heard. OpenAL Soft 1.19 cuts it at once; 1.24 fades it
 /// out to spare the listener a click, over at most 0.5 ms panned and 2.7 ms through HRTF (whose
@@ -41,7 +41,7 @@ sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
 inline constexpr int kStopFadeFrames = kRate / 100; // 10 ms
 
 /// What a listener hears once a stop has taken effect: renders the engine's fade, then frames.
-sound::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard);
+base::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard);
 
 double RmsDb(const std::vector<float> &samples);
 /// How far the right ear lags the left, in milliseconds (negative: it leads), from the peak
@@ -86,9 +86,9 @@ struct LoopbackScene
     std::shared_ptr<sound::DirectSound3DListener8> listener;
 
     /// Builds it all from the file; the failure, if any, is in the result.
-    sound::Status Build(const std::string &path, const std::string &algorithm);
+    base::Status Build(const std::string &path, const std::string &algorithm);
     /// Lets gain ramps and HRTF fades settle, then listens for frames.
-    sound::Status Listen(int frames, Heard &heard);
+    base::Status Listen(int frames, Heard &heard);
 };
 
 } // namespace soundtest

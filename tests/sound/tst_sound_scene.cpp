@@ -20,7 +20,7 @@ RootMaker Loopback()
     return [] { return DirectX8::CreateLoopback(kRate); };
 }
 
-std::string Describe(const Status &status)
+std::string Describe(const base::Status &status)
 {
     return status ? "ok" : status.error().Describe();
 }
@@ -30,7 +30,7 @@ constexpr double kSilence = -200; // dB: exactly nothing, up to the measure's ow
 soundtest::Heard Listen(DirectSound8 &device, int frames)
 {
     soundtest::Heard heard;
-    const Status status = soundtest::Render(device, frames, heard);
+    const base::Status status = soundtest::Render(device, frames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return heard;
@@ -40,7 +40,7 @@ soundtest::Heard Listen(DirectSound8 &device, int frames)
 soundtest::Heard ListenAfterStop(DirectSound8 &device, int frames)
 {
     soundtest::Heard heard;
-    const Status status = soundtest::RenderAfterStop(device, frames, heard);
+    const base::Status status = soundtest::RenderAfterStop(device, frames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return heard;
@@ -71,7 +71,7 @@ private:
         return folder.toStdString();
     }
 
-    Status Run(SoundScene &scene)
+    base::Status Run(SoundScene &scene)
     {
         return InitialiseDirectSound(scene, settings_,
                                      soundtest::NoteWarning(warnings_, settings_, duringWarning_),
@@ -80,7 +80,7 @@ private:
 
     void Initialise(SoundScene &scene)
     {
-        const Status status = Run(scene);
+        const base::Status status = Run(scene);
         QVERIFY2(status.ok(), Describe(status).c_str());
     }
 
@@ -116,7 +116,8 @@ private slots:
         QFETCH(int, distance);
         QFETCH(float, x);
         QFETCH(float, z);
-        const PlanePosition place = PlaceSource(std::int16_t(angle), std::int16_t(distance));
+        const base::PlanePosition place
+                = base::PlaceSource(std::int16_t(angle), std::int16_t(distance));
         // Exact: the single-precision results of the double-precision arithmetic.
         QCOMPARE(place.x, x);
         QCOMPARE(place.z, z);
@@ -124,8 +125,8 @@ private slots:
 
     void fullTurnIsWhereItStarted()
     {
-        const PlanePosition start = PlaceSource(0, 10);
-        const PlanePosition turned = PlaceSource(360, 10);
+        const base::PlanePosition start = base::PlaceSource(0, 10);
+        const base::PlanePosition turned = base::PlaceSource(360, 10);
         QVERIFY(std::abs(turned.x - start.x) < 1e-5f);
         QVERIFY(std::abs(turned.z - start.z) < 1e-5f);
     }
@@ -316,7 +317,7 @@ private slots:
         }
         settings_ = soundtest::StartSettings(folder.toStdString());
         SoundScene scene;
-        const Status status = Run(scene);
+        const base::Status status = Run(scene);
         QVERIFY(!status.ok());
         QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
         QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,

@@ -1,8 +1,8 @@
 // The scene view: where the arrow and the disc go, their colours, and redraws nested in the yield.
 #include "picture_box.h"
 #include "scene_view.h"
-#include "yield.h"
 #include "view_colours.h"
+#include "yield.h"
 
 #include <QTest>
 
@@ -33,7 +33,7 @@ public:
     }
 };
 
-std::string Describe(const sound::Status &status)
+std::string Describe(const base::Status &status)
 {
     return status ? "ok" : status.error().Describe();
 }
@@ -44,7 +44,7 @@ QImage drawScene(std::int16_t angle, std::int16_t distance)
     Host host;
     host.angle = angle;
     host.distance = distance;
-    if (const sound::Status drawn = view::Update_Display(box, host); !drawn)
+    if (const base::Status drawn = view::Update_Display(box, host); !drawn)
         qFatal("%s", drawn.error().Describe().c_str());
     return box.image();
 }
@@ -251,7 +251,7 @@ void TestSceneView::redrawDuringYield()
     QFETCH(bool, nested);
     PictureBox box;
     Host host;
-    sound::Status nestedDrawn;
+    base::Status nestedDrawn;
     host.onYield = [&] {
         if (host.yields > 1)
             return;
@@ -260,7 +260,7 @@ void TestSceneView::redrawDuringYield()
         if (nested)
             nestedDrawn = view::Update_Display(box, host);
     };
-    const sound::Status drawn = view::Update_Display(box, host);
+    const base::Status drawn = view::Update_Display(box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     QVERIFY2(nestedDrawn, Describe(nestedDrawn).c_str());
     QCOMPARE(host.yields, nested ? 2 : 1);
@@ -273,7 +273,7 @@ void TestSceneView::boxDestroyedDuringYield()
     auto *box = new PictureBox;
     Host host;
     host.onYield = [&] { delete box; };
-    const sound::Status drawn = view::Update_Display(*box, host);
+    const base::Status drawn = view::Update_Display(*box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     QCOMPARE(host.yields, 1);
 }
@@ -283,7 +283,7 @@ void TestSceneView::hostStoppedDuringYield()
     PictureBox box;
     Host host;
     host.onYield = [&] { host.stopped = true; };
-    const sound::Status drawn = view::Update_Display(box, host);
+    const base::Status drawn = view::Update_Display(box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     // The arrow is there, the disc is not.
     QCOMPARE(boundsOf(box.image(), { kBlue, kLightBlue }), QRect());
@@ -340,7 +340,7 @@ void TestSceneView::failureIsReported()
     host.distance = std::int16_t(distance);
     if (boxSize.isEmpty() || boxSize.width() <= 4)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    const sound::Status drawn = view::Update_Display(box, host);
+    const base::Status drawn = view::Update_Display(box, host);
     QVERIFY(!drawn);
     // The failing call, then why.
     const QString error = QString::fromStdString(drawn.error().call + ": " + drawn.error().reason);

@@ -36,7 +36,7 @@ bool Released(const sound::SoundScene &scene)
 
 sound::Vector3 Position(const sound::SoundScene &scene)
 {
-    const sound::Result<sound::Vector3> position = scene.source3D->GetPosition();
+    const base::Result<sound::Vector3> position = scene.source3D->GetPosition();
     if (!position)
         qFatal("%s", position.error().Describe().c_str());
     return position.value();
@@ -116,7 +116,7 @@ soundtest::Heard Listen(sound::DirectSound8 &device)
 {
     soundtest::Heard settling;
     soundtest::Heard heard;
-    sound::Status status = soundtest::Render(device, 1024, settling);
+    base::Status status = soundtest::Render(device, 1024, settling);
     if (status)
         status = soundtest::Render(device, soundtest::kRate / 5, heard);
     if (!status)
@@ -352,7 +352,7 @@ private slots:
         Control<QPushButton>(*window, "cmdLoad")->click();
 
         QCOMPARE(record_->errors.size(), std::size_t(1));
-        const sound::Error &error = record_->errors.front();
+        const base::Error &error = record_->errors.front();
         QVERIFY2(!error.call.empty() && !error.reason.empty(), error.Describe().c_str());
         QVERIFY(window->Failed());
         QVERIFY(!window->isVisible());
