@@ -2,9 +2,9 @@
 // Change events that raises, the cursor, and events that arrive in the middle of a redraw.
 #include "picture_box.h"
 #include "scene_view.h"
-#include "yield.h"
 #include "view_colours.h"
 #include "window_fixture.h"
+#include "yield.h"
 
 #include <QApplication>
 #include <QMouseEvent>
