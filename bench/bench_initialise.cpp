@@ -48,39 +48,34 @@ std::string SoundPath(const std::string &folder)
     return folder + "/blip.wav";
 }
 
-/// The window as setup sees it, at the window's start settings (Medium quality, angle 0,
-/// distance 3, full volume), with the sound file in the given folder.
-class StartSettings : public sound::SetupHost
+/// The window's settings at its start (Medium quality, angle 0, distance 3, full volume), with
+/// the sound file in the given folder.
+sound::SceneSettings StartSettings(const std::string &folder)
 {
-public:
-    explicit StartSettings(std::string folder) : folder_(std::move(folder)) { }
-    std::uintptr_t WindowHandle() const override { return 1; }
-    std::string ProgramFolder() const override { return folder_; }
-    sound::QualityOptions Quality() const override { return { false, true, false }; }
-    std::int16_t Angle() const override { return 0; }
-    std::int16_t Distance() const override { return 3; }
-    std::int16_t Volume() const override { return 0; }
-    std::int16_t VelocityX() const override { return 1; }
-    std::int16_t VelocityY() const override { return 1; }
-    std::int16_t VelocityZ() const override { return 1; }
-    std::int16_t Doppler() const override { return 1; }
-    std::int16_t Rolloff() const override { return 1; }
-    void ShowCriticalMessage(const std::string &prompt, const std::string &) override
-    {
-        std::fprintf(stderr, "warning: %s\n", prompt.c_str());
-    }
-
-private:
-    std::string folder_;
-};
+    sound::SceneSettings settings;
+    settings.windowHandle = 1;
+    settings.soundFile = SoundPath(folder);
+    settings.quality = { false, true, false };
+    settings.distance = 3;
+    settings.velocityX = 1;
+    settings.velocityY = 1;
+    settings.velocityZ = 1;
+    settings.doppler = 1;
+    settings.rolloff = 1;
+    return settings;
+}
 
 int RunInitialise(const std::string &folder)
 {
-    StartSettings host(folder);
+    const auto warn = [&folder](const std::string &prompt, const std::string &) {
+        std::fprintf(stderr, "warning: %s\n", prompt.c_str());
+        return StartSettings(folder);
+    };
     sound::SoundScene scene;
     const double start = NowMs();
-    const sound::Status status = sound::InitialiseDirectSound(
-            scene, host, [] { return sound::DirectX8::CreateLoopback(kRate); });
+    const base::Status status
+            = sound::InitialiseDirectSound(scene, StartSettings(folder), warn,
+                                           [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;
     if (!status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().Describe().c_str());

@@ -22,7 +22,7 @@ int ThroughTheWindow()
     window::WindowServices services;
     services.makeRoot = [] { return sound::DirectX8::CreateLoopback(bench::kLatencyRate); };
     services.programFolder = [] { return QStringLiteral(VIRELDA_BIN_DIR); };
-    services.reportFatal = [](QWidget *, const sound::Error &error) {
+    services.reportFatal = [](QWidget *, const base::Error &error) {
         std::fprintf(stderr, "%s\n", error.Describe().c_str());
     };
     window::frmMain program(services);

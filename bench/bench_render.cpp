@@ -86,13 +86,13 @@ struct Rendered
     double peakHz = 0;
 };
 
-bool Fail(const sound::Error &error)
+bool Fail(const base::Error &error)
 {
     std::fprintf(stderr, "%s\n", error.Describe().c_str());
     return false;
 }
 
-bool Check(const sound::Status &status)
+bool Check(const base::Status &status)
 {
     return status.ok() || Fail(status.error());
 }

@@ -171,7 +171,7 @@ int Run(int argc, char **argv)
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
             own = std::min(own, MedianMicros(rounds, [&] {
                                host.sweep.Step();
-                               const sound::Status drawn = view::Update_Display(box, host);
+                               const base::Status drawn = view::Update_Display(box, host);
                                if (!drawn)
                                    std::fprintf(stderr, "%s\n", drawn.error().Describe().c_str());
                                return drawn.ok();

@@ -19,11 +19,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+fail() {
+    echo "process_cpu: $*" >&2
+    exit 1
+}
+# shellcheck source=../scripts/lib/x_session.sh
+source "$(dirname "$0")/../scripts/lib/x_session.sh"
+start_private_x "$work"
+pids+=("$xvfb_pid")
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work" QT_QPA_PLATFORM=xcb
 # OpenAL Soft's null output mixes in real time, like a sound card, but plays nothing.

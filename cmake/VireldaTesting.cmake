@@ -1,5 +1,7 @@
 # virelda_add_test(NAME SOURCES ... LIBS ...): one Qt Test executable, run by CTest with no
 # display (Qt's offscreen platform) and no user configuration of Qt or OpenAL Soft leaking in.
+# Each folder of tests/ labels its tests (unit, reliability, e2e) with its LABELS property, so
+# `ctest -L unit` picks one kind.
 set(VIRELDA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 file(MAKE_DIRECTORY ${VIRELDA_TEST_HOME}/config ${VIRELDA_TEST_HOME}/runtime)
 file(CHMOD ${VIRELDA_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const auto bytes = std::as_bytes(std::span(data, size));
-    const sound::Result<sound::SoundData> read = sound::ReadSoundMemory(bytes, "blip.wav");
+    const base::Result<sound::SoundData> read = sound::ReadSoundMemory(bytes, "blip.wav");
     if (read.ok()) {
         // A decoded sound is one the buffer upload can take as it is.
         const sound::SoundData &sound = read.value();

@@ -9,21 +9,23 @@ cmake --build --preset bench
 bin=build/bench/bin
 bench=build/bench/bench
 
+# shellcheck source=lib/x_session.sh
+source scripts/lib/x_session.sh
+fail() {
+    echo "bench: $*" >&2
+    exit 1
+}
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_private_x
     rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+start_private_x "$work"
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 # No sound server is asked for: the loopback benchmarks need none, and OpenAL Soft 1.24 (Debian 13)
 # would try PipeWire first and log its failure to connect on every device it opens.
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 export ALSOFT_CONF=/dev/null ALSOFT_DRIVERS=null
 
 echo "## Start-up (real X server)"

@@ -15,7 +15,8 @@
 # Everything mounted is unmounted and the root removed afterwards, also on failure or interrupt.
 #   usage: scripts/check-fresh-machine.sh --release 12|13 [--as-root|--as-user]
 # Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk.
-# CMAKE_BUILD_PARALLEL_LEVEL, if set, is passed on to the builds in the root.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, if set, are passed on to the builds and
+# the test runs in the root.
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 if [ "$(id -u)" -ne 0 ]; then
@@ -234,6 +235,7 @@ in_root() {
     chroot "$root" runuser -u "$as" -- env -i HOME="$home" USER="$as" LANG=C.UTF-8 TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
+        ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \
         "$@"
 }
 clone "$user"
@@ -242,18 +244,11 @@ took "root ready (debootstrap, clone at ${commit:0:12})"
 # --- ./scripts/run.sh shows the window -----------------------------------------------------------
 # The X server runs on this machine, so the root gets nothing but the program's own packages; its
 # socket is mounted into the root. run.sh builds first, so the window may take minutes.
+# shellcheck source=lib/x_session.sh
+source scripts/lib/x_session.sh
 xvfb_socket=""
 start_xvfb() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    local tries=50
-    until [ -s "$work/display" ]; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || fail "Xvfb did not start within 10 s: $(cat "$work/xvfb.log")"
-        sleep 0.2
-    done
+    start_private_x "$work"
     display=$(cat "$work/display")
     xvfb_socket=/tmp/.X11-unix/X$display
     mkdir -p "$root/tmp/.X11-unix" && chmod 1777 "$root/tmp/.X11-unix"
@@ -263,8 +258,7 @@ start_xvfb() {
 stop_xvfb() {
     umount "$root$xvfb_socket"
     rm -f "$root$xvfb_socket"
-    kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    stop_private_x
 }
 run_sh_shows_window() {
     local as=$1 app window="" status runtime

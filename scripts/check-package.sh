@@ -19,6 +19,7 @@ failed=0
 tmp=""
 xvfb_pid=""
 app_pid=""
+bus_pids=""
 installed_by_us=0
 install=0
 
@@ -60,6 +61,8 @@ cleanup() {
         kill -TERM "$app_pid" 2>/dev/null
         wait_for 5 stopped "$app_pid" || kill -KILL "$app_pid" 2>/dev/null
     fi
+    # shellcheck disable=SC2086 # one id per word
+    [ -n "$bus_pids" ] && kill $bus_pids 2>/dev/null
     if [ -n "$xvfb_pid" ] && running "$xvfb_pid"; then
         kill -TERM "$xvfb_pid" 2>/dev/null
         wait_for 5 stopped "$xvfb_pid" || kill -KILL "$xvfb_pid" 2>/dev/null
@@ -76,50 +79,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
 
-# Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW), so the
-# program runs its own shutdown; there is no window manager on the private X server.
-close_window() {
-    python3 - "$1" <<'EOF'
-import ctypes, sys
-
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                           ctypes.c_void_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-window = int(sys.argv[1])
-event = Event()
-event.xclient.type = 33  # ClientMessage
-event.xclient.window = window
-event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-event.xclient.format = 32
-event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-    sys.exit("XSendEvent failed")
-x11.XFlush(display)
-x11.XCloseDisplay(display)
-EOF
-}
+# start_private_x and close_window (WM_DELETE_WINDOW, as a window manager's close button sends it,
+# so the program runs its own shutdown; there is no window manager on the private X server).
+# shellcheck source=lib/x_session.sh
+source "$(dirname "$0")/lib/x_session.sh"
 
 # --- Arguments and tools -------------------------------------------------------------------------
 if [ "${1:-}" = --install ]; then
@@ -129,6 +92,9 @@ fi
 [ $# -eq 1 ] || fail "usage: $0 [--install] <build-dir>"
 build=$(realpath -e "$1" 2>/dev/null) || fail "no build folder at $1"
 [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder (no CPackConfig.cmake)"
+# The close request is sent by the tests' x_close.
+x_close=$build/tests/e2e/x_close
+[ -x "$x_close" ] || fail "no $x_close: the package check needs a build with the tests"
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian apt-get \
     Xvfb xdotool python3 readelf gio sox dbus-launch; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run scripts/setup.sh)"
@@ -238,22 +204,20 @@ check_layout() {
 start_program() {
     local exec_path=$1 window windows status
     # A private X server on the first free display.
-    exec 3>"$tmp/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    wait_for 10 test -s "$tmp/display" || {
-        cat "$tmp/xvfb.log" >&2
-        fail "Xvfb did not start within 10 s"
-    }
-    export DISPLAY=":$(cat "$tmp/display")"
+    start_private_x "$tmp" 1280x1024x24
 
     rm -rf "$tmp/home" "$tmp/config" "$tmp/run" "$tmp/openal.log"
     mkdir -p "$tmp/home" "$tmp/config" "$tmp/run" && chmod 700 "$tmp/run"
+    # The status line tells when Initialise is done; it is read on an accessibility bus of the
+    # run's own.
+    eval "$(dbus-launch --sh-syntax)" || fail "dbus-launch did not start a session bus"
+    bus_pids=$DBUS_SESSION_BUS_PID
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/at-spi.log" 2>&1 &
+    bus_pids="$bus_pids $!"
     # From a foreign folder, so blip.wav has to come from the program's own folder.
     (cd "$tmp" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" \
-        QT_QPA_PLATFORM=xcb ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=3 ALSOFT_LOGFILE="$tmp/openal.log" \
-        "$exec_path" >"$tmp/program.log" 2>&1) &
+        QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=3 \
+        ALSOFT_LOGFILE="$tmp/openal.log" "$exec_path" >"$tmp/program.log" 2>&1) &
     app_pid=$!
 
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Virelda$' 2>/dev/null | head -n 1)
@@ -268,15 +232,16 @@ start_program() {
     # key before the close request below, so the scene is built before the window closes.
     timeout 5 xdotool windowfocus --sync "$window" || fail "could not give the window the focus"
     xdotool key --clearmodifiers alt+i || fail "xdotool could not press Alt+I"
-    # A failure shows its report in a window of its own; give it a moment to appear.
-    sleep 1
+    # Initialise ends with "Ready" at the head of the status line, or a failure shows its report
+    # in a window of its own.
+    wait_for 10 initialised "$app_pid" || true
     windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
     if ! running "$app_pid" || [ "$windows" -ne 1 ]; then
         cat "$tmp/program.log" >&2
         fail "the program reported an error after Alt+I (Initialise; is blip.wav beside it?)"
     fi
 
-    close_window "$window" || fail "could not ask the window to close"
+    close_window "$window"
     wait_for 10 stopped "$app_pid" || fail "the program did not end within 10 s of its window closing"
     wait "$app_pid"
     status=$?
@@ -289,8 +254,11 @@ start_program() {
     grep -q "Created device" "$tmp/openal.log" || fail "Alt+I (Initialise) opened no sound device"
     pass "Initialise opened the sound device and found blip.wav; closing the window ended the program with status 0"
 
-    kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    # shellcheck disable=SC2086 # one id per word
+    kill $bus_pids 2>/dev/null
+    bus_pids=""
+    unset DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
+    stop_private_x
 }
 
 # Reads the status line ("Sound status") of the program $1 (its pid) on the accessibility bus.
@@ -313,6 +281,7 @@ for app in pyatspi.Registry.getDesktop(0):
 sys.exit("no status line on the accessibility bus")
 EOF
 }
+initialised() { [[ "$(status_line "$1")" == Ready* ]]; }
 
 # Launches the desktop entry of the root $1 with a sound file, as a file manager's "Open with"
 # does: the status line names the file, and after Initialise says it is the sound loaded.
@@ -326,14 +295,10 @@ launch_with_file() {
     sox -n -r 48000 -c 1 "$tmp/launch/tone.flac" synth 1 sine 300 vol 0.5 ||
         fail "sox cannot write a FLAC file"
 
-    exec 3>"$tmp/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    wait_for 10 test -s "$tmp/display" || fail "Xvfb did not start within 10 s"
+    start_private_x "$tmp" 1280x1024x24
     # In a subshell: the session bus, the accessibility bus and the environment end with it.
     (
-        export DISPLAY=":$(cat "$tmp/display")" HOME="$tmp/launch/home" \
+        export HOME="$tmp/launch/home" \
             XDG_CONFIG_HOME="$tmp/launch/config" XDG_RUNTIME_DIR="$tmp/launch/run" \
             PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
             ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
@@ -354,7 +319,11 @@ launch_with_file() {
         [[ "$status" == *"Initialise loads tone.flac"* ]] ||
             { echo "before Initialise the status line reads: $status"; exit 1; }
         # "Sound: NAME" only once Initialise has loaded it.
-        xdotool windowfocus --sync "$window" key --clearmodifiers alt+i sleep 0.5 key alt+b sleep 0.5
+        xdotool windowfocus --sync "$window" key --clearmodifiers alt+i
+        wait_for 10 initialised "$pid" || true
+        xdotool key alt+b
+        playing() { [[ "$(status_line "$1")" == "Playing"*"Sound: tone.flac"* ]]; }
+        wait_for 10 playing "$pid" || true
         status=$(status_line "$pid")
         [[ "$status" == "Playing"*"Sound: tone.flac"* ]] ||
             { echo "after Initialise the status line reads: $status"; exit 1; }
@@ -365,8 +334,7 @@ launch_with_file() {
         cat "$tmp/launch/steps.log" >&2
         fail "the desktop entry launched with a file did not name it and play it"
     }
-    kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    stop_private_x
     pass "gio launch of the desktop entry with a FLAC file: the status line names it, and Initialise loads it and plays"
 }
 

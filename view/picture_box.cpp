@@ -21,14 +21,14 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
     fitImage();
 }
 
-sound::Status PictureBox::Cls()
+base::Status PictureBox::Cls()
 {
     return paint("PictureBox::Cls", [this](QPainter &painter) {
         painter.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()), Qt::white);
     });
 }
 
-sound::Status PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
+base::Status PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
 {
     return paint("PictureBox::Line", [&](QPainter &painter) {
         painter.setPen(QPen(color, 1));
@@ -36,7 +36,7 @@ sound::Status PictureBox::Line(float x1, float y1, float x2, float y2, const QCo
     });
 }
 
-sound::Status PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
+base::Status PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
 {
     return paint("PictureBox::Circle", [&](QPainter &painter) {
         painter.setPen(QPen(outline, 1));
@@ -48,14 +48,14 @@ sound::Status PictureBox::Circle(float centreX, float centreY, float radius, con
     });
 }
 
-sound::Status PictureBox::setFillStyle(int style)
+base::Status PictureBox::setFillStyle(int style)
 {
     if (style != kFillSolid && style != kFillTransparent)
-        return sound::Error { "PictureBox::setFillStyle",
-                              "fill style " + std::to_string(style)
-                                      + " is neither solid (0) nor transparent (1)" };
+        return base::Error { "PictureBox::setFillStyle",
+                             "fill style " + std::to_string(style)
+                                     + " is neither solid (0) nor transparent (1)" };
     fillStyle_ = style;
-    return sound::Status::Ok();
+    return base::Status::Ok();
 }
 
 QImage PictureBox::image() const
@@ -89,22 +89,22 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     fitImage();
 }
 
-sound::Status PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
+base::Status PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
 {
     fitImage();
     QPainter painter;
     if (!painter.begin(&image_)) {
-        return sound::Error { call,
-                              image_.isNull() ? "QPainter::begin failed: the drawing area is empty"
-                                              : "QPainter::begin failed on the picture box image" };
+        return base::Error { call,
+                             image_.isNull() ? "QPainter::begin failed: the drawing area is empty"
+                                             : "QPainter::begin failed on the picture box image" };
     }
     // Exact colours, no blended edges.
     painter.setRenderHint(QPainter::Antialiasing, false);
     draw(painter);
     if (!painter.end())
-        return sound::Error { call, "QPainter::end failed on the picture box image" };
+        return base::Error { call, "QPainter::end failed on the picture box image" };
     update();
-    return sound::Status::Ok();
+    return base::Status::Ok();
 }
 
 void PictureBox::fitImage()

@@ -34,14 +34,14 @@ public:
     // Each drawing call fails, naming itself, when it cannot paint on the image.
 
     /// Clears the drawing area to the white background.
-    sound::Status Cls();
+    base::Status Cls();
     /// A one-pixel line from (x1, y1) to (x2, y2), both ends included.
-    sound::Status Line(float x1, float y1, float x2, float y2, const QColor &color);
+    base::Status Line(float x1, float y1, float x2, float y2, const QColor &color);
     /// A circle with the given outline, its inside painted by the fill style and colour.
-    sound::Status Circle(float centreX, float centreY, float radius, const QColor &outline);
+    base::Status Circle(float centreX, float centreY, float radius, const QColor &outline);
 
     /// Fails, leaving the style as it was, for a style other than solid or transparent.
-    sound::Status setFillStyle(int style);
+    base::Status setFillStyle(int style);
     int fillStyle() const { return fillStyle_; }
     void setFillColor(const QColor &color) { fillColor_ = color; }
     QColor fillColor() const { return fillColor_; }
@@ -59,7 +59,7 @@ protected:
 private:
     // A painter lives only for one drawing call, so that nothing holds the image while
     // waiting events run between calls.
-    sound::Status paint(const char *call, const std::function<void(QPainter &)> &draw);
+    base::Status paint(const char *call, const std::function<void(QPainter &)> &draw);
     // Matches the image to the drawing area and the screen's pixel ratio, keeping the drawing.
     void fitImage();
 

@@ -3,8 +3,7 @@
 
 #include "picture_box.h"
 #include "placement.h"
-
-#include <QPointer>
+#include "yield.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +49,7 @@ std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distan
         || pixels > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     const double radius = static_cast<std::int16_t>(pixels);
-    const double theta = sound::AngleRadians(angleDegrees);
+    const double theta = base::AngleRadians(angleDegrees);
     return QPointF(static_cast<float>(kSceneCentre + radius * std::cos(theta)),
                    static_cast<float>(kSceneCentre + radius * std::sin(theta)));
 }
@@ -80,39 +79,35 @@ bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetre
     return std::hypot(point.x() - centre->x(), point.y() - centre->y()) <= kDiscRadius + 0.5;
 }
 
-sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
-                        std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
-                        std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
-                        const QColor &Color, SceneViewHost &host)
+base::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                             std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                             std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                             const QColor &Color, SceneViewHost &host)
 {
     const auto f = [](std::int32_t v) { return static_cast<float>(v); };
     if (auto status = picOutput.Line(f(Strt_X), f(Strt_Y), f(End_X), f(End_Y), Color); !status)
-        return status;
+        return status.error();
     if (auto status = picOutput.Line(f(End_X), f(End_Y), f(Arm1_X), f(Arm1_Y), Color); !status)
-        return status;
+        return status.error();
     if (auto status = picOutput.Line(f(End_X), f(End_Y), f(Arm2_X), f(Arm2_Y), Color); !status)
-        return status;
+        return status.error();
     // Lets the arrow show at once; a waiting redraw may run in here.
-    host.RunPendingEvents();
-    return sound::Status::Ok();
+    return Yield(host, picOutput);
 }
 
-sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
+base::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
 {
-    QPointer<PictureBox> box(&picDisplay);
-
     if (auto status = picDisplay.Cls(); !status)
         return status;
     const QPoint arm1 = ArrowArmPoint(kArm1Radians);
     const QPoint arm2 = ArrowArmPoint(kArm2Radians);
-    if (auto status = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
-                                kSceneCentre + kArrowLength, arm1.x(), arm1.y(), arm2.x(), arm2.y(),
-                                kListenerColour, host);
-        !status)
-        return status;
-    // The window may have gone while events ran: nothing is left to draw on.
-    if (!box)
-        return sound::Status::Ok();
+    const base::Result<bool> goOn = DrawArrow(picDisplay, kSceneCentre, kSceneCentre, kSceneCentre,
+                                              kSceneCentre + kArrowLength, arm1.x(), arm1.y(),
+                                              arm2.x(), arm2.y(), kListenerColour, host);
+    if (!goOn)
+        return goOn.status();
+    if (!goOn.value())
+        return base::Status::Ok();
 
     if (auto status = picDisplay.setFillStyle(PictureBox::kFillSolid); !status)
         return status;
@@ -122,9 +117,9 @@ sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
     const std::int16_t distance = host.Distance();
     const std::optional<QPointF> centre = DiscCentre(angle, distance);
     if (!centre) {
-        return sound::Error { "Update_Display",
-                              "a distance of " + std::to_string(distance)
-                                      + " m does not fit the view" };
+        return base::Error { "Update_Display",
+                             "a distance of " + std::to_string(distance)
+                                     + " m does not fit the view" };
     }
     return picDisplay.Circle(static_cast<float>(centre->x()), static_cast<float>(centre->y()),
                              kDiscRadius, kSourceOutline);

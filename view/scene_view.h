@@ -4,6 +4,7 @@
 #include "status.h"
 
 #include <QColor>
+#include <QObject>
 #include <QPoint>
 #include <QPointF>
 
@@ -22,7 +23,11 @@ public:
     virtual ~SceneViewHost() = default;
     virtual std::int16_t Angle() const = 0;
     virtual std::int16_t Distance() const = 0;
+    /// Runs the handlers of every waiting event. Only Yield calls it.
     virtual void RunPendingEvents() = 0;
+    /// True once the host has stopped its work (closed, or ended by an error): nothing that
+    /// yielded goes on.
+    virtual bool Stopped() const { return false; }
 };
 
 /// The centre of the drawing area, where the listener stands.
@@ -51,16 +56,17 @@ PlanPlace PlaceAt(QPointF point);
 /// True when the point lies on the source disc drawn for this angle and distance.
 bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres);
 
-/// Draws three lines, shaft then both arms, then lets waiting events run. Fails with the
-/// first drawing call that failed.
-sound::Status DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
-                        std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
-                        std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
-                        const QColor &Color, SceneViewHost &host);
+/// Draws three lines, shaft then both arms, then yields. Fails with the first drawing call that
+/// failed; otherwise true when the redraw may go on after the yield.
+base::Result<bool> DrawArrow(PictureBox &picOutput, std::int32_t Strt_X, std::int32_t Strt_Y,
+                             std::int32_t End_X, std::int32_t End_Y, std::int32_t Arm1_X,
+                             std::int32_t Arm1_Y, std::int32_t Arm2_X, std::int32_t Arm2_Y,
+                             const QColor &Color, SceneViewHost &host);
 
 /// Redraws the whole plan: the arrow, a yield to waiting events, then the disc at the angle and
-/// distance read after the yield. Fails if it could not be drawn. A box destroyed during the
-/// yield ends the redraw quietly, with success; the host must outlive the call.
-sound::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
+/// distance read after the yield. Fails if it could not be drawn. A yield that says stop (the
+/// box destroyed, the host stopped) ends the redraw quietly, with success; the host must
+/// outlive the call.
+base::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host);
 
 } // namespace view

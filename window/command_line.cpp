@@ -1,5 +1,6 @@
 // The program's command line, read with Qt's parser and answered in the GNU manner.
 #include "command_line.h"
+#include "regular_file.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -7,9 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef VIRELDA_VERSION
 #error "VIRELDA_VERSION must be defined by the build"
@@ -17,7 +15,16 @@
 
 namespace window {
 
-CommandLine ParseCommandLine(const QStringList &arguments)
+namespace {
+
+base::Error Refusal(const QString &line)
+{
+    return { "ParseCommandLine", line.toStdString() };
+}
+
+} // namespace
+
+base::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QString());
@@ -28,25 +35,22 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption listHrtf(QStringLiteral("list-hrtf"), QString());
     parser.addOptions({ help, version, device, hrtf, listDevices, listHrtf });
 
-    CommandLine line;
-    line.action = CommandLine::Action::Refuse;
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString &name = unknown.constFirst();
             const QString dashes = name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
-            line.error = QStringLiteral("unknown option '%1%2'").arg(dashes, name);
-        } else {
-            // Qt's own words, e.g. "Unexpected value after '--help'.", as one plain line.
-            QString text = parser.errorText();
-            if (text.endsWith(u'.'))
-                text.chop(1);
-            if (!text.isEmpty())
-                text[0] = text[0].toLower();
-            line.error = text;
+            return Refusal(QStringLiteral("unknown option '%1%2'").arg(dashes, name));
         }
-        return line;
+        // Qt's own words, e.g. "Unexpected value after '--help'.", as one plain line.
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (!text.isEmpty())
+            text[0] = text[0].toLower();
+        return Refusal(text);
     }
+    CommandLine line;
     if (parser.isSet(help)) {
         line.action = CommandLine::Action::Help;
         return line;
@@ -55,10 +59,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Version;
         return line;
     }
-    if (parser.isSet(listDevices) && parser.isSet(listHrtf)) {
-        line.error = QStringLiteral("--list-devices and --list-hrtf cannot be given together");
-        return line;
-    }
+    if (parser.isSet(listDevices) && parser.isSet(listHrtf))
+        return Refusal(QStringLiteral("--list-devices and --list-hrtf cannot be given together"));
     if (parser.isSet(listDevices) || parser.isSet(listHrtf)) {
         line.action = parser.isSet(listDevices) ? CommandLine::Action::ListDevices
                                                 : CommandLine::Action::ListHrtf;
@@ -71,11 +73,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         line.hrtf = parser.values(hrtf).constLast();
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        line.error = QStringLiteral("only one FILE can be given, '%1' is one too many")
-                             .arg(files.at(1));
-        return line;
+        return Refusal(QStringLiteral("only one FILE can be given, '%1' is one too many")
+                               .arg(files.at(1)));
     }
-    line.action = CommandLine::Action::Run;
     if (!files.isEmpty())
         line.file = files.constFirst();
     return line;
@@ -109,16 +109,16 @@ QString NameList(const std::vector<std::string> &names)
     return text;
 }
 
-QString UnknownName(const QString &what, const QString &name,
-                    const std::vector<std::string> &offered)
+QStringList UnknownName(const QString &what, const QString &name,
+                        const std::vector<std::string> &offered)
 {
-    QString text = QStringLiteral("unknown %1 '%2'; ").arg(what, name);
+    const QString text = QStringLiteral("unknown %1 '%2'; ").arg(what, name);
     if (offered.empty())
-        return text + QStringLiteral("the sound engine offers none");
-    text += QStringLiteral("the sound engine offers:");
+        return { text + QStringLiteral("the sound engine offers none") };
+    QStringList lines { text + QStringLiteral("the sound engine offers:") };
     for (const std::string &valid : offered)
-        text += QStringLiteral("\n  ") + QString::fromStdString(valid);
-    return text;
+        lines << QStringLiteral("  ") + QString::fromStdString(valid);
+    return lines;
 }
 
 QString VersionText()
@@ -126,23 +126,23 @@ QString VersionText()
     return QStringLiteral("virelda " VIRELDA_VERSION "\n");
 }
 
-std::optional<QString> CannotOpen(const QString &path)
+base::Status CannotOpen(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    const int reason = errno;
-    ::close(fd);
-    if (!known)
-        return QString::fromLocal8Bit(std::strerror(reason));
-    if (S_ISDIR(status.st_mode))
-        return QString::fromLocal8Bit(std::strerror(EISDIR));
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("Not a regular file");
-    return std::nullopt;
+    const base::RegularFile file = base::RegularFile::Open(QFile::encodeName(path).constData());
+    switch (file.problem()) {
+    case base::FileProblem::None:
+        return base::Status::Ok();
+    case base::FileProblem::CannotOpen:
+        return base::Error { "open", std::strerror(file.error()) };
+    case base::FileProblem::CannotExamine:
+        return base::Error { "fstat", std::strerror(file.error()) };
+    case base::FileProblem::Directory:
+        return base::Error { "open", std::strerror(EISDIR) };
+    case base::FileProblem::NotRegular:
+        return base::Error { "open", "Not a regular file" };
+    }
+    return base::Error { "open", "unknown problem" };
 }
 
 } // namespace window

@@ -1,10 +1,11 @@
 // The program's command line: what it asks for, read before any window exists.
 #pragma once
 
+#include "status.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,20 +14,19 @@ namespace window {
 /// What the command line asks the program to do.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, ListDevices, ListHrtf, Refuse };
+    enum class Action { Run, Help, Version, ListDevices, ListHrtf };
     Action action = Action::Run;
     /// The sound file to load instead of blip.wav, as given; empty for none.
     QString file;
     /// The output device and the HRTF data set asked for by name; empty for the defaults.
     QString device;
     QString hrtf;
-    /// For Refuse: the one line that says what is wrong, without the program's name.
-    QString error;
 };
 
 /// Reads the arguments (the program's name first) the way GNU programs do: options anywhere,
-/// "--" ends them, at most one FILE.
-CommandLine ParseCommandLine(const QStringList &arguments);
+/// "--" ends them, at most one FILE. A command line that cannot be carried out fails with the
+/// one line that says what is wrong, without the program's name, as the reason.
+base::Result<CommandLine> ParseCommandLine(const QStringList &arguments);
 
 /// The text --help prints.
 QString HelpText();
@@ -37,13 +37,13 @@ QString VersionText();
 /// What --list-devices and --list-hrtf print: the names, one a line.
 QString NameList(const std::vector<std::string> &names);
 
-/// The refusal of a name that the engine does not offer, e.g. what = "output device": one
-/// line naming it, then the names it does offer, one a line; without the program's name.
-QString UnknownName(const QString &what, const QString &name,
-                    const std::vector<std::string> &offered);
+/// The refusal of a name that the engine does not offer, e.g. what = "output device": the line
+/// naming it, without the program's name, then the names it does offer, one a line.
+QStringList UnknownName(const QString &what, const QString &name,
+                        const std::vector<std::string> &offered);
 
-/// Why the sound file cannot be opened for reading, in the system's words; empty when it can.
-/// Only a regular file counts: a directory, a pipe or a device is refused.
-std::optional<QString> CannotOpen(const QString &path);
+/// Fails when the sound file cannot be opened for reading, with the system's words as the
+/// reason. Only a regular file counts: a directory, a pipe or a device is refused.
+base::Status CannotOpen(const QString &path);
 
 } // namespace window

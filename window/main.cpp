@@ -29,6 +29,19 @@ QStringList Arguments(int argc, char *argv[])
     return arguments;
 }
 
+/// What the command line asks for; nothing (with the refusal on standard error) when it cannot
+/// be carried out.
+std::optional<window::CommandLine> ReadCommandLine(int argc, char *argv[])
+{
+    const base::Result<window::CommandLine> parsed
+            = window::ParseCommandLine(Arguments(argc, argv));
+    if (parsed)
+        return parsed.value();
+    window::PrintError(QString::fromStdString(parsed.error().reason),
+                       { QStringLiteral("Try 'virelda --help' for more information.") });
+    return std::nullopt;
+}
+
 /// Writes the whole text to standard output; false (with a line on standard error) when the
 /// output cannot take it, e.g. a full disc.
 bool Print(const QString &text)
@@ -37,29 +50,26 @@ bool Print(const QString &text)
     if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size())
         && std::fflush(stdout) == 0)
         return true;
-    std::fprintf(stderr, "virelda: write error: %s\n", std::strerror(errno));
+    window::PrintError(QStringLiteral("write error: ")
+                       + QString::fromLocal8Bit(std::strerror(errno)));
     return false;
-}
-
-void Refuse(const QString &line)
-{
-    std::fprintf(stderr, "virelda: %s\n", line.toLocal8Bit().constData());
 }
 
 /// The names the engine offers, or (with a line on standard error) nothing when it cannot
 /// say; what names them, e.g. "output devices".
-std::optional<std::vector<std::string>>
-Offered(const sound::Result<std::vector<std::string>> &names, const char *what)
+std::optional<std::vector<std::string>> Offered(const base::Result<std::vector<std::string>> &names,
+                                                const char *what)
 {
     if (names)
         return names.value();
-    Refuse(QStringLiteral("cannot list the %1: %2")
-                   .arg(QLatin1String(what), QString::fromStdString(names.error().Describe())));
+    window::PrintError(
+            QStringLiteral("cannot list the %1: %2")
+                    .arg(QLatin1String(what), QString::fromStdString(names.error().Describe())));
     return std::nullopt;
 }
 
 /// Prints the names the engine offers, one a line; the exit code.
-int PrintNames(const sound::Result<std::vector<std::string>> &names, const char *what)
+int PrintNames(const base::Result<std::vector<std::string>> &names, const char *what)
 {
     const auto offered = Offered(names, what);
     if (!offered)
@@ -70,7 +80,7 @@ int PrintNames(const sound::Result<std::vector<std::string>> &names, const char 
 /// Whether the engine offers the name; if not, the refusal with the valid names is printed.
 /// The exit code to end with, or nothing to go on.
 std::optional<int> CheckName(const QString &name,
-                             const sound::Result<std::vector<std::string>> &names, const char *what,
+                             const base::Result<std::vector<std::string>> &names, const char *what,
                              const char *one)
 {
     const auto offered = Offered(names, what);
@@ -78,7 +88,9 @@ std::optional<int> CheckName(const QString &name,
         return 1;
     if (std::find(offered->begin(), offered->end(), name.toStdString()) != offered->end())
         return std::nullopt;
-    Refuse(window::UnknownName(QLatin1String(one), name, *offered));
+    const QStringList refusal = window::UnknownName(QLatin1String(one), name, *offered);
+    // The names offered go one a line, as --list-devices and --list-hrtf print them.
+    window::PrintError(refusal.constFirst(), refusal.mid(1));
     return kUsageError;
 }
 
@@ -122,8 +134,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
     // one only says that no platform plugin could start.
     QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().text;
     reason = reason.section(u'\n', 0, 0).trimmed();
-    std::fprintf(stderr, "virelda: cannot open a window: %s\n", reason.toLocal8Bit().constData());
-    std::fflush(stderr);
+    window::PrintError(QStringLiteral("cannot open a window: ") + reason);
     std::_Exit(1);
 }
 
@@ -140,7 +151,10 @@ void StopHoldingMessages()
 int main(int argc, char *argv[])
 {
     // Read before Qt starts its display connection: --help works without a display.
-    const window::CommandLine line = window::ParseCommandLine(Arguments(argc, argv));
+    const std::optional<window::CommandLine> read = ReadCommandLine(argc, argv);
+    if (!read)
+        return kUsageError;
+    const window::CommandLine &line = *read;
     switch (line.action) {
     case window::CommandLine::Action::Help:
         return Print(window::HelpText()) ? 0 : 1;
@@ -150,16 +164,14 @@ int main(int argc, char *argv[])
         return PrintNames(sound::ListOutputDevices(), "output devices");
     case window::CommandLine::Action::ListHrtf:
         return PrintNames(sound::ListHrtfDataSets(), "HRTF data sets");
-    case window::CommandLine::Action::Refuse:
-        Refuse(line.error);
-        std::fputs("Try 'virelda --help' for more information.\n", stderr);
-        return kUsageError;
     case window::CommandLine::Action::Run:
         break;
     }
     if (!line.file.isEmpty()) {
-        if (const std::optional<QString> reason = window::CannotOpen(line.file)) {
-            Refuse(QStringLiteral("cannot open '%1': %2").arg(line.file, *reason));
+        if (const base::Status readable = window::CannotOpen(line.file); !readable) {
+            window::PrintError(
+                    QStringLiteral("cannot open '%1': %2")
+                            .arg(line.file, QString::fromStdString(readable.error().reason)));
             return kUsageError;
         }
     }

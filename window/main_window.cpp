@@ -1,8 +1,9 @@
-// frmMain: builds the controls of the fixed layout and routes their events to the handlers.
+// frmMain: builds the window from its layout and routes the controls' events to the handlers.
 #include "main_window.h"
 
 #include "accessible_controls.h"
 #include "checked_tab_stop.h"
+#include "form_layout.h"
 #include "output_menu.h"
 #include "picture_box.h"
 #include "plan_drag.h"
@@ -16,7 +17,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeySequence>
@@ -27,74 +27,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
 #include <QUrl>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
-#include <vector>
 
 namespace window {
 
 namespace {
-
-// The layout is designed in twips, 15 to a pixel at 96 dots per inch.
-constexpr int kTwipsPerPixel = 15;
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return { left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-             height / kTwipsPerPixel };
-}
-
-template<typename Widget> Widget *Place(Widget *widget, const char *name, const QRect &place)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(place);
-    return widget;
-}
-
-struct ScrollSettings
-{
-    int min = 0;
-    int max = 0;
-    int smallChange = 1;
-    int largeChange = 1;
-    int value = 0;
-};
-
-QScrollBar *MakeScrollBar(QWidget *parent, const char *name, const QRect &place,
-                          const ScrollSettings &settings, const QString &accessibleName)
-{
-    auto *bar = Place(new ScrollBar(parent), name, place);
-    bar->setRange(settings.min, settings.max);
-    bar->setSingleStep(settings.smallChange);
-    bar->setPageStep(settings.largeChange);
-    bar->setValue(settings.value);
-    bar->setAccessibleName(accessibleName);
-    return bar;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const QRect &place,
-                        const QString &caption)
-{
-    auto *button = Place(new QPushButton(caption, parent), name, place);
-    // Neither Enter nor Escape presses a button of this window.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, const QString &caption)
-{
-    return Place(new QGroupBox(caption, parent), name, place);
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const QRect &place, const QString &caption)
-{
-    return Place(new QLabel(caption, parent), name, place);
-}
 
 /// The one local file that a drag carries, or empty: a sound file from a file manager.
 QString DroppedFile(const QMimeData *data)
@@ -108,63 +48,18 @@ QString DroppedFile(const QMimeData *data)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-/// A control whose text must fit the box the layout gives it.
-struct DesignBox
+/// The window's one exception boundary: runs body as the operation named and gives back its
+/// outcome; an exception that escapes body becomes the failure of that operation. No
+/// exception may cross into Qt's event loop.
+base::Status Guarded(const char *operation, const std::function<base::Status()> &body)
 {
-    QWidget *widget;
-    QSize box;
-    bool checkHeight;
-    QString text;
-    int textFlags; // as the control lays out its text for its size hint
-    QSize around {}; // what the control adds to its text: indicator, spacing, margins
-};
-
-QSize TextSize(const QFont &font, const DesignBox &design)
-{
-    return QFontMetrics(font, design.widget)
-            .boundingRect(QRect(0, 0, 2000, 2000), design.textFlags, design.text)
-            .size();
-}
-
-/// Whether every caption fits its box with the window's font set to font, measured without
-/// setting it: each control's hint is its text's size in that font plus what it adds around
-/// the text, which no font changes.
-bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
-{
-    for (const DesignBox &design : boxes) {
-        // The font the control would inherit from the window.
-        const QSize hint = TextSize(font.resolve(design.widget->font()), design) + design.around;
-        if (hint.width() > design.box.width()
-            || (design.checkHeight && hint.height() > design.box.height()))
-            return false;
+    try {
+        return body();
+    } catch (const std::exception &exception) {
+        return base::Error { operation, exception.what() };
+    } catch (...) {
+        return base::Error { operation, "unexpected exception" };
     }
-    return true;
-}
-
-void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
-{
-    for (DesignBox &design : boxes)
-        design.around = design.widget->sizeHint() - TextSize(design.widget->font(), design);
-    // The layout was drawn for a small, narrow font: take the largest size of the desktop's
-    // family, plain or condensed, whose captions fit their boxes; if none does, the smallest.
-    QFont font = QApplication::font();
-    for (int pixels = 12; pixels >= 9; --pixels) {
-        for (const QFont::Stretch stretch : { QFont::Unstretched, QFont::Condensed }) {
-            font.setPixelSize(pixels);
-            font.setStretch(stretch);
-            if (TextsFit(font, boxes)) {
-                window->setFont(font);
-                return;
-            }
-        }
-    }
-    window->setFont(font);
-}
-
-/// The status line once an error other than a lost output has ended the program's work.
-QString StoppedText(const sound::Error &error)
-{
-    return QStringLiteral("Stopped by an error: ") + QString::fromStdString(error.Describe());
 }
 
 } // namespace
@@ -205,85 +100,16 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
-    std::vector<DesignBox> boxes;
-    const auto label
-            = [&](QWidget *parent, const char *name, const QRect &place, const char *caption) {
-                  QLabel *made = MakeLabel(parent, name, place, QLatin1String(caption));
-                  boxes.push_back({ made, place.size(), true, made->text(), Qt::AlignLeft });
-                  return made;
-              };
-    const auto misc = [&](int index, QWidget *parent, const QRect &place, const char *caption) {
-        QLabel *made = label(parent, "lblMisc", place, caption);
-        made->setProperty("index", index);
-        lblMisc.at(index) = made;
-    };
-    const auto option = [&](const char *name, const QRect &place, const char *caption) {
-        auto *made = Place(new QRadioButton(QLatin1String(caption), Frame1), name, place);
-        // An option the layout makes lower than its round indicator grows evenly about its
-        // row, so the indicator is not cut; only the caption's width must fit the box.
-        const int indicator
-                = made->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, made);
-        if (place.height() < indicator) {
-            const int grow = indicator - place.height();
-            made->setGeometry(place.adjusted(0, -(grow / 2), 0, grow - grow / 2));
-        }
-        boxes.push_back({ made, place.size(), false, made->text(), Qt::TextShowMnemonic });
-        return made;
-    };
-
-    // In tab order.
-    picDisplay = Place(new view::PictureBox(this), "picDisplay", Twips(120, 120, 3810, 3810));
-    picDisplay->setFocusPolicy(Qt::StrongFocus);
-    picDisplay->setAccessibleName(QStringLiteral("Plan of the listener and the sound source"));
-    Frame1 = MakeFrame(this, "Frame1", Twips(4080, 120, 3810, 3735),
-                       QStringLiteral("Sound Source Options"));
-    misc(0, Frame1, Twips(120, 240, 450, 195), "Angle:");
-    scrlAngle = MakeScrollBar(Frame1, "scrlAngle", Twips(120, 480, 2775, 135), { 0, 360, 3, 18, 0 },
-                              QStringLiteral("Angle"));
-    misc(1, Frame1, Twips(120, 720, 675, 195), "Distance:");
-    scrlDistance = MakeScrollBar(Frame1, "scrlDistance", Twips(120, 960, 2775, 135),
-                                 { 1, 10, 1, 2, 3 }, QStringLiteral("Distance"));
-    lblAngle = label(Frame1, "lblAngle", Twips(3000, 420, 450, 195), "0 deg.");
-    lblDistance = label(Frame1, "lblDistance", Twips(3000, 900, 300, 195), "3 m.");
-    misc(2, Frame1, Twips(120, 1200, 1290, 195), "3D Sound Quality:");
+    BuiltForm form = BuildForm(this);
+    bindControls(form);
     lblMisc[2]->setAutoFillBackground(true);
-    optLow = option("optLow", Twips(480, 1440, 2535, 255), "Low Quality (CPU calculated)");
-    optMedium = option("optMedium", Twips(480, 1680, 2895, 195), "Medium Quality (Hardware + CPU)");
-    optHigh = option("optHigh", Twips(480, 1920, 2775, 255), "High Quality (Hardware)");
     optMedium->setChecked(true);
     new CheckedTabStop({ optLow, optMedium, optHigh });
-    cmdLoad = MakeButton(this, "cmdLoad", Twips(4080, 4080, 1215, 375),
-                         QStringLiteral("&Initialise"));
-    cmdBegin = MakeButton(this, "cmdBegin", Twips(5400, 4080, 1215, 375),
-                          QStringLiteral("&Begin Play"));
-    cmdEnd = MakeButton(this, "cmdEnd", Twips(6720, 4080, 1215, 375), QStringLiteral("&Stop Play"));
-    Frame2 = MakeFrame(this, "Frame2", Twips(120, 3960, 3735, 2295),
-                       QStringLiteral("Listener Options"));
-    scrlRolloff = MakeScrollBar(Frame2, "scrlRolloff", Twips(120, 1440, 2775, 135),
-                                { 0, 10, 1, 1, 1 }, QStringLiteral("Rolloff Factor"));
-    scrlDoppler = MakeScrollBar(Frame2, "scrlDoppler", Twips(120, 960, 2775, 135),
-                                { 0, 10, 1, 1, 1 }, QStringLiteral("Doppler Factor"));
-    scrlVolume = MakeScrollBar(Frame2, "scrlVolume", Twips(120, 480, 2775, 135),
-                               { -5000, 0, 10, 250, 0 }, QStringLiteral("Playback Volume"));
-    lblRolloff = label(Frame2, "lblRolloff", Twips(3000, 1380, 165, 195), "1x");
-    misc(5, Frame2, Twips(120, 1200, 990, 195), "Rolloff Factor:");
-    lblVolume = label(Frame2, "lblVolume", Twips(3000, 420, 390, 195), "100%");
-    lblDoppler = label(Frame2, "lblDoppler", Twips(3000, 900, 165, 195), "1x");
-    misc(4, Frame2, Twips(120, 720, 1095, 195), "Doppler Factor:");
-    misc(3, Frame2, Twips(120, 240, 1275, 195), "Playback Volume:");
-    misc(6, Frame1, Twips(120, 2280, 1110, 195), "Sound Velocity:");
-    scrlVelocity_x = MakeScrollBar(Frame1, "scrlVelocity_x", Twips(120, 2520, 2655, 135),
-                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity X"));
-    scrlVelocity_y = MakeScrollBar(Frame1, "scrlVelocity_y", Twips(120, 2760, 2655, 135),
-                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity Y"));
-    scrlVelocity_z = MakeScrollBar(Frame1, "scrlVelocity_z", Twips(120, 3000, 2655, 135),
-                                   { 1, 100, 1, 10, 1 }, QStringLiteral("Sound Velocity Z"));
-    lblVelX = label(Frame1, "lblVelX", Twips(2880, 2460, 690, 195), "X: 0.1m/s");
-    lblVelY = label(Frame1, "lblVelY", Twips(2880, 2700, 690, 195), "Y: 0.1m/s");
-    lblVelZ = label(Frame1, "lblVelZ", Twips(2880, 2940, 780, 195), "Z: 0.1m/s");
 
     // The free area under the three buttons, to the window's right and bottom margins.
-    lblStatus = Place(new QLabel(this), "lblStatus", QRect(272, 304, 255, 112));
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(272, 304, 255, 112);
     lblStatus->setWordWrap(true);
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus->setAccessibleName(QStringLiteral("Sound status"));
@@ -291,25 +117,53 @@ void frmMain::createControls()
     new OutputMenu(lblStatus,
                    { [this] { return output_; },
                      [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
-                     [this](const std::function<sound::Status()> &step) {
+                     [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] { check(step()); });
                      } });
 
-    QWidget *const tabOrder[]
-            = { picDisplay,  scrlAngle,  scrlDistance,   optLow,         optMedium,
-                optHigh,     cmdLoad,    cmdBegin,       cmdEnd,         scrlRolloff,
-                scrlDoppler, scrlVolume, scrlVelocity_x, scrlVelocity_y, scrlVelocity_z };
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+    const std::vector<QWidget *> tabOrder = form.TabStops();
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     picDisplay->setFocus();
     drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance);
 
-    ChooseFont(this, boxes);
+    ChooseFont(this, form.Boxes());
     // Labels follow their text from the place the layout gives them.
-    for (const DesignBox &design : boxes) {
+    for (const DesignBox &design : form.Boxes()) {
         if (auto *made = qobject_cast<QLabel *>(design.widget))
             made->adjustSize();
     }
+}
+
+void frmMain::bindControls(const BuiltForm &form)
+{
+    form.Bind(picDisplay, "picDisplay");
+    form.Bind(Frame1, "Frame1");
+    form.Bind(Frame2, "Frame2");
+    for (std::size_t index = 0; index < lblMisc.size(); ++index)
+        form.Bind(lblMisc.at(index), "lblMisc", static_cast<int>(index));
+    form.Bind(scrlAngle, "scrlAngle");
+    form.Bind(scrlDistance, "scrlDistance");
+    form.Bind(lblAngle, "lblAngle");
+    form.Bind(lblDistance, "lblDistance");
+    form.Bind(optLow, "optLow");
+    form.Bind(optMedium, "optMedium");
+    form.Bind(optHigh, "optHigh");
+    form.Bind(cmdLoad, "cmdLoad");
+    form.Bind(cmdBegin, "cmdBegin");
+    form.Bind(cmdEnd, "cmdEnd");
+    form.Bind(scrlRolloff, "scrlRolloff");
+    form.Bind(scrlDoppler, "scrlDoppler");
+    form.Bind(scrlVolume, "scrlVolume");
+    form.Bind(lblRolloff, "lblRolloff");
+    form.Bind(lblVolume, "lblVolume");
+    form.Bind(lblDoppler, "lblDoppler");
+    form.Bind(scrlVelocity_x, "scrlVelocity_x");
+    form.Bind(scrlVelocity_y, "scrlVelocity_y");
+    form.Bind(scrlVelocity_z, "scrlVelocity_z");
+    form.Bind(lblVelX, "lblVelX");
+    form.Bind(lblVelY, "lblVelY");
+    form.Bind(lblVelZ, "lblVelZ");
 }
 
 void frmMain::connectHandlers()
@@ -375,21 +229,26 @@ void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 
 // What setup and the view read from the window.
 
-std::uintptr_t frmMain::WindowHandle() const
+sound::SceneSettings frmMain::ReadSceneSettings() const
 {
-    return static_cast<std::uintptr_t>(winId());
-}
-
-std::string frmMain::ProgramFolder() const
-{
-    return QFile::encodeName(services_.programFolder()).toStdString();
-}
-
-std::string frmMain::SoundFile() const
-{
-    if (soundFile_.isEmpty())
-        return SetupHost::SoundFile();
-    return QFile::encodeName(soundFile_).toStdString();
+    const auto value
+            = [](const QScrollBar *bar) { return static_cast<std::int16_t>(bar->value()); };
+    sound::SceneSettings settings;
+    settings.windowHandle = static_cast<std::uintptr_t>(winId());
+    settings.output = output_;
+    const QString file
+            = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
+    settings.soundFile = QFile::encodeName(file).toStdString();
+    settings.quality = Quality();
+    settings.angle = Angle();
+    settings.distance = Distance();
+    settings.volume = Volume();
+    settings.velocityX = value(scrlVelocity_x);
+    settings.velocityY = value(scrlVelocity_y);
+    settings.velocityZ = value(scrlVelocity_z);
+    settings.doppler = value(scrlDoppler);
+    settings.rolloff = value(scrlRolloff);
+    return settings;
 }
 
 sound::QualityOptions frmMain::Quality() const
@@ -412,31 +271,6 @@ std::int16_t frmMain::Volume() const
     return static_cast<std::int16_t>(scrlVolume->value());
 }
 
-std::int16_t frmMain::VelocityX() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_x->value());
-}
-
-std::int16_t frmMain::VelocityY() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_y->value());
-}
-
-std::int16_t frmMain::VelocityZ() const
-{
-    return static_cast<std::int16_t>(scrlVelocity_z->value());
-}
-
-std::int16_t frmMain::Doppler() const
-{
-    return static_cast<std::int16_t>(scrlDoppler->value());
-}
-
-std::int16_t frmMain::Rolloff() const
-{
-    return static_cast<std::int16_t>(scrlRolloff->value());
-}
-
 void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
 {
     ShowCritical(this, QString::fromStdString(title), QString::fromStdString(prompt));
@@ -445,6 +279,11 @@ void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &
 void frmMain::RunPendingEvents()
 {
     window::RunPendingEvents();
+}
+
+bool frmMain::Stopped() const
+{
+    return closed_;
 }
 
 // The handlers.
@@ -463,13 +302,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
-    try {
-        check(sound::Shutdown(scene_));
-    } catch (const std::exception &exception) {
-        fail({ "Form_Unload", exception.what() });
-    } catch (...) {
-        fail({ "Form_Unload", "unexpected exception" });
-    }
+    check(Guarded("Form_Unload", [this] { return sound::Shutdown(scene_); }));
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
@@ -494,7 +327,12 @@ void frmMain::cmdLoad_Click()
         // Reading a long sound file takes a while.
         const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
-        if (check(sound::InitialiseDirectSound(scene_, *this, services_.makeRoot))) {
+        const auto warn = [this](const std::string &prompt, const std::string &title) {
+            ShowCriticalMessage(prompt, title);
+            return ReadSceneSettings();
+        };
+        if (check(sound::InitialiseDirectSound(scene_, ReadSceneSettings(), warn,
+                                               services_.makeRoot))) {
             loadedFile_ = loading;
             updateStatus();
         }
@@ -590,10 +428,8 @@ void frmMain::setReadout(QLabel *label, const QString &text)
 
 void frmMain::placeSource()
 {
-    if (!redraw())
-        return;
-    // A close (or an error) may have run while the view let events through.
-    if (closed_)
+    // The redraw yields: this handler goes on only as the yield's rule lets it.
+    if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
     check(sound::MoveSource(scene_, Angle(), Distance()));
@@ -609,24 +445,14 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 
 bool frmMain::updateStatus()
 {
-    const sound::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+    const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
     if (!report) {
         fail(report.error());
         return false;
     }
-    QString text = StatusText(report.value(), sound::AlgorithmName(Quality()), output_);
-    if (!soundFile_.isEmpty()) {
-        // A file of the user's is named; blip.wav goes without saying.
-        const bool loaded = report.value().built && loadedFile_ == soundFile_;
-        const QString lead
-                = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
-        const QFontMetrics metrics = lblStatus->fontMetrics();
-        const QString name
-                = metrics.elidedText(QFileInfo(soundFile_).fileName(), Qt::ElideMiddle,
-                                     lblStatus->width() - metrics.horizontalAdvance(lead));
-        text += u'\n' + lead + name;
-    }
-    showStatus(text);
+    showStatus(StatusText(report.value(), sound::AlgorithmName(Quality()), output_,
+                          { soundFile_, loadedFile_ }, lblStatus->fontMetrics(),
+                          lblStatus->width()));
     return true;
 }
 
@@ -646,16 +472,13 @@ void frmMain::handle(const char *name, const std::function<void()> &body)
 {
     if (closed_)
         return;
-    try {
+    check(Guarded(name, [&body] {
         body();
-    } catch (const std::exception &exception) {
-        fail({ name, exception.what() });
-    } catch (...) {
-        fail({ name, "unexpected exception" });
-    }
+        return base::Status::Ok();
+    }));
 }
 
-bool frmMain::check(const sound::Status &status)
+bool frmMain::check(const base::Status &status)
 {
     if (status.ok())
         return true;
@@ -663,7 +486,7 @@ bool frmMain::check(const sound::Status &status)
     return false;
 }
 
-void frmMain::fail(const sound::Error &error)
+void frmMain::fail(const base::Error &error)
 {
     if (failed_)
         return;
@@ -673,31 +496,25 @@ void frmMain::fail(const sound::Error &error)
     if (drag_)
         drag_->Cancel();
     // The status line says why the work ended, to a screen reader as to the eye.
-    showStatus(sound::OutputLost(scene_) ? LostOutputText() : StoppedText(error));
-    try {
+    showStatus(error.kind == base::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
+    const base::Status reported = Guarded("ReportFatal", [this, &error] {
         services_.reportFatal(this, error);
-    } catch (...) {
-        std::fprintf(stderr, "virelda: %s\n", error.Describe().c_str());
-    }
+        return base::Status::Ok();
+    });
+    // Standard error at least tells why, when the box could not.
+    if (!reported)
+        PrintError(QString::fromStdString(error.Describe()));
     releaseScene();
     close();
 }
 
 void frmMain::releaseScene()
 {
-    try {
-        const sound::Status shutdown = sound::Shutdown(scene_);
-        if (!shutdown.ok())
-            std::fprintf(stderr, "virelda: %s\n", shutdown.error().Describe().c_str());
-    } catch (...) {
-        std::fputs("virelda: the sound could not be shut down\n", stderr);
-    }
-    // Dependants first, so each handle goes with its last reference.
-    scene_.listener3D.reset();
-    scene_.source3D.reset();
-    scene_.sourceBuffer.reset();
-    scene_.soundDevice.reset();
-    scene_.audioRoot.reset();
+    // Already on the fatal path: a failure here can only be told. The handles go either way.
+    const base::Status released
+            = Guarded("Shutdown", [this] { return sound::ReleaseScene(scene_); });
+    if (!released)
+        PrintError(QString::fromStdString(released.error().Describe()));
 }
 
 } // namespace window

@@ -23,6 +23,7 @@ class PictureBox;
 
 namespace window {
 
+class BuiltForm;
 class PlanDrag;
 
 /// What the window takes from outside: where its audio root plays, where the program's files
@@ -31,12 +32,12 @@ struct WindowServices
 {
     sound::RootMaker makeRoot = [] { return sound::DirectX8::Create(); };
     std::function<QString()> programFolder = [] { return ProgramFolder(); };
-    std::function<void(QWidget *, const sound::Error &)> reportFatal
-            = [](QWidget *parent, const sound::Error &error) { ReportFatal(parent, error); };
+    std::function<void(QWidget *, const base::Error &)> reportFatal
+            = [](QWidget *parent, const base::Error &error) { ReportFatal(parent, error); };
 };
 
 /// The main window. It owns the sound scene; every control event ends up in one handler here.
-class frmMain : public QWidget, public sound::SetupHost, public view::SceneViewHost
+class frmMain : public QWidget, public view::SceneViewHost
 {
     Q_OBJECT
 public:
@@ -55,22 +56,15 @@ public:
     /// The output device and HRTF data set that the next Initialise asks for.
     void SetOutputChoice(const sound::OutputChoice &choice);
 
-    // What setup and the view read from the window.
-    std::uintptr_t WindowHandle() const override;
-    std::string ProgramFolder() const override;
-    std::string SoundFile() const override;
-    sound::QualityOptions Quality() const override;
-    sound::OutputChoice Output() const override { return output_; }
+    /// What the next Initialise builds the scene from: the controls as they stand, and the
+    /// full path of the sound file (blip.wav in the program folder unless one was given).
+    sound::SceneSettings ReadSceneSettings() const;
+
+    // What the view reads from the window.
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
-    std::int16_t Volume() const override;
-    std::int16_t VelocityX() const override;
-    std::int16_t VelocityY() const override;
-    std::int16_t VelocityZ() const override;
-    std::int16_t Doppler() const override;
-    std::int16_t Rolloff() const override;
-    void ShowCriticalMessage(const std::string &prompt, const std::string &title) override;
     void RunPendingEvents() override;
+    bool Stopped() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -79,6 +73,8 @@ protected:
 
 private:
     void createControls();
+    /// Points each control member at its control in the form built from the layout.
+    void bindControls(const BuiltForm &form);
     void connectHandlers();
     /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
     /// reading order.
@@ -98,6 +94,11 @@ private:
     void scrlVolume_Change();
     void optQuality_Click();
 
+    sound::QualityOptions Quality() const;
+    std::int16_t Volume() const;
+    /// Shows a modal message box with the critical icon and returns once it is dismissed.
+    void ShowCriticalMessage(const std::string &prompt, const std::string &title);
+
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);
     /// The angle and distance handlers after their label: redraw, then move the source.
@@ -110,12 +111,13 @@ private:
     void showStatus(const QString &text);
     /// Redraws the view; false (after the fatal report) when it could not be drawn.
     bool redraw();
-    /// Runs one handler, turning an escaping exception into the fatal error.
+    /// Runs one handler unless the window has stopped; its failure, an escaping exception
+    /// included, is the fatal error.
     void handle(const char *name, const std::function<void()> &body);
     /// False, after the fatal report, when the call failed.
-    bool check(const sound::Status &status);
+    bool check(const base::Status &status);
     /// Reports the error, releases the scene and closes the window for good.
-    void fail(const sound::Error &error);
+    void fail(const base::Error &error);
     void releaseScene();
 
     WindowServices services_;

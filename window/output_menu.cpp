@@ -66,7 +66,7 @@ void OutputMenu::Popup(const QPoint &at)
     hooks_.run([this, at] { return open(at); });
 }
 
-sound::Status OutputMenu::open(const QPoint &at)
+base::Status OutputMenu::open(const QPoint &at)
 {
     auto devices = sound::ListOutputDevices();
     if (!devices)
@@ -95,7 +95,7 @@ sound::Status OutputMenu::open(const QPoint &at)
     });
     open_ = menu;
     menu->popup(statusLine_->mapToGlobal(at));
-    return sound::Status::Ok();
+    return base::Status::Ok();
 }
 
 bool OutputMenu::eventFilter(QObject *watched, QEvent *event)

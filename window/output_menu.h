@@ -31,7 +31,7 @@ public:
         std::function<void(const sound::OutputChoice &)> choose;
         /// Runs a step of the menu's own as the window runs its handlers: not at all once the
         /// window is closing, and a failure takes the window's fatal path.
-        std::function<void(const std::function<sound::Status()> &)> run;
+        std::function<void(const std::function<base::Status()> &)> run;
     };
 
     /// Attaches the menu to the status line, which becomes able to take the focus.
@@ -45,7 +45,7 @@ protected:
 
 private:
     /// Builds the open menu; fails when the engine cannot list what it offers.
-    sound::Status open(const QPoint &at);
+    base::Status open(const QPoint &at);
 
     QWidget *statusLine_;
     Hooks hooks_;

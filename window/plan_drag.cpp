@@ -3,6 +3,7 @@
 
 #include "picture_box.h"
 #include "scene_view.h"
+#include "yield.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -73,10 +74,22 @@ QPointF PlanDrag::areaPoint(const QMouseEvent *event) const
 void PlanDrag::follow(QPointF point)
 {
     waiting_ = point;
-    // The Change of either bar redraws the plan, and the redraw lets waiting events run: a
-    // move that arrives in there only leaves its point, and this loop passes the newest point
-    // on once the Change is done. So a Change never runs inside another one's redraw because
-    // of a drag, and the two values sent are always those of one point.
+    // The Change of either bar redraws the plan, and the redraw yields: a point that comes in
+    // during a yield only waits. The loop below, if it runs, passes the newest point on once
+    // its Change is done; if not, the point goes once the yield is over. So a Change never runs
+    // inside another one's yield because of a drag, and the two values sent are always those
+    // of one point.
+    if (view::InsideYield()) {
+        if (!following_ && !deferred_) {
+            deferred_ = true;
+            view::AfterYield(*this, [this] {
+                deferred_ = false;
+                if (waiting_)
+                    follow(*waiting_);
+            });
+        }
+        return;
+    }
     if (following_)
         return;
     following_ = true;

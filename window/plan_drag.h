@@ -45,8 +45,10 @@ private:
     QScrollBar *distance_;
     bool dragging_ = false;
     bool cancelled_ = false;
-    /// Set while the scroll bars' Change runs; the newest point waiting to be passed on.
+    /// Set while the scroll bars' Change runs, and while a point waits for a yield to end;
+    /// the newest point waiting to be passed on.
     bool following_ = false;
+    bool deferred_ = false;
     std::optional<QPointF> waiting_;
 };
 

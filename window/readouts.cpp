@@ -27,14 +27,14 @@ QString VelocityReadout(QChar axis, std::int16_t tenths)
     return axis + QStringLiteral(": ") + DoubleText(tenths / 10.0) + QStringLiteral("m/s");
 }
 
-sound::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum)
+base::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum)
 {
     const char *call = "volume percentage";
     if (value == std::numeric_limits<std::int16_t>::min()
         || minimum == std::numeric_limits<std::int16_t>::min())
-        return sound::Error { call, "overflow in an absolute value" };
+        return base::Error { call, "overflow in an absolute value" };
     if (minimum == 0)
-        return sound::Error { call, "division by zero" };
+        return base::Error { call, "division by zero" };
     const auto magnitude = static_cast<std::int16_t>(value < 0 ? -value : value);
     const auto range = static_cast<std::int16_t>(minimum < 0 ? -minimum : minimum);
     return 100.0 - (double(magnitude) / double(range)) * 100.0;

@@ -22,7 +22,7 @@ QString VelocityReadout(QChar axis, std::int16_t tenths);
 /// 100 - (|value| / |minimum|) * 100 in double precision, with both absolute values taken as
 /// 16-bit whole numbers. Fails on the faults that arithmetic can raise: an absolute value
 /// that does not fit 16 bits and a zero minimum.
-sound::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum);
+base::Result<double> VolumePercentage(std::int16_t value, std::int16_t minimum);
 /// "95%": the percentage as it comes, residue of the double included. For a value of the
 /// volume bar and its minimum, whose range (-5000..0) the arithmetic never faults on.
 QString VolumeReadout(std::int16_t value, std::int16_t minimum);

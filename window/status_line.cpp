@@ -1,6 +1,8 @@
 // The status line's texts.
 #include "status_line.h"
 
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace window {
@@ -106,10 +108,29 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
     return lines.join(u'\n');
 }
 
+QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
+                   const sound::OutputChoice &chosenOutput, const SoundFileNames &file,
+                   const QFontMetrics &metrics, int width)
+{
+    QString text = StatusText(report, chosenAlgorithm, chosenOutput);
+    if (file.chosen.isEmpty())
+        return text;
+    const bool loaded = report.built && file.loaded == file.chosen;
+    const QString lead = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
+    const QString name = metrics.elidedText(QFileInfo(file.chosen).fileName(), Qt::ElideMiddle,
+                                            width - metrics.horizontalAdvance(lead));
+    return text + u'\n' + lead + name;
+}
+
 QString LostOutputText()
 {
     return QStringLiteral("Sound output lost: the sound server stopped or the device was "
                           "removed.");
+}
+
+QString StoppedText(const base::Error &error)
+{
+    return QStringLiteral("Stopped by an error: ") + Utf8(error.Describe());
 }
 
 } // namespace window

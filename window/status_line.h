@@ -2,12 +2,23 @@
 #pragma once
 
 #include "scene_report.h"
+#include "status.h"
 
 #include <QString>
 
 #include <string>
 
+class QFontMetrics;
+
 namespace window {
+
+/// The sound file that the next Initialise loads, empty for blip.wav, and the one the scene was
+/// loaded from.
+struct SoundFileNames
+{
+    QString chosen;
+    QString loaded;
+};
 
 /// The status text for a scene report, one line per fact. chosenAlgorithm is the 3D algorithm
 /// the quality options select now, chosenOutput the output device and HRTF data set chosen
@@ -16,8 +27,18 @@ namespace window {
 QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
                    const sound::OutputChoice &chosenOutput = {});
 
+/// That text and, under it, the line naming the user's sound file: "Sound: " once the built
+/// scene plays it, "Initialise loads " until then. blip.wav goes without saying. The file's name
+/// is elided in the middle to fit a line of width pixels in metrics' font.
+QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
+                   const sound::OutputChoice &chosenOutput, const SoundFileNames &file,
+                   const QFontMetrics &metrics, int width);
+
 /// The status text once the sound output has gone away.
 QString LostOutputText();
+
+/// The status text once an error other than a lost output has ended the program's work.
+QString StoppedText(const base::Error &error);
 
 /// What the engine says about HRTF, e.g. "HRTF on (default-48000)" or "HRTF off: ...".
 QString HrtfText(const sound::DeviceReport &device);

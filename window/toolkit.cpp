@@ -5,10 +5,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <string>
 
 namespace window {
 
@@ -53,14 +51,23 @@ ScopedCursor::~ScopedCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
-void ReportFatal(QWidget *parent, const sound::Error &error)
+void PrintError(const QString &message, const QStringList &further)
+{
+    QString text = QStringLiteral("virelda: ") + message;
+    text.replace(u'\n', u' ');
+    for (const QString &line : further)
+        text += u'\n' + line;
+    const QByteArray bytes = (text + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
+void ReportFatal(QWidget *parent, const base::Error &error)
 {
     // One line on standard error as well, for whoever started the program from a terminal.
-    std::string line = error.Describe();
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::fprintf(stderr, "virelda: %s\n", line.c_str());
-    std::fflush(stderr);
-    ShowCritical(parent, QStringLiteral("Virelda"), QString::fromStdString(error.Describe()));
+    const QString text = QString::fromStdString(error.Describe());
+    PrintError(text);
+    ShowCritical(parent, QStringLiteral("Virelda"), text);
 }
 
 } // namespace window

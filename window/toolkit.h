@@ -4,6 +4,7 @@
 #include "status.h"
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <cstdint>
@@ -23,7 +24,8 @@ QString DoubleText(double value);
 /// executable's real path, so a symbolic link to the program elsewhere still finds it.
 QString ProgramFolder();
 
-/// Runs the handlers of every waiting event, then returns.
+/// Runs the handlers of every waiting event, then returns. The program's work calls it only
+/// through the view's yield, whose rule says what may happen in here (view/yield.h).
 void RunPendingEvents();
 
 /// A modal message box with the critical icon and one OK button; returns once dismissed. It
@@ -41,8 +43,12 @@ public:
     ScopedCursor &operator=(const ScopedCursor &) = delete;
 };
 
+/// Writes a message of the program to standard error: "virelda: " and the message as one line
+/// (a line break becomes a space), then each of the further lines as it is.
+void PrintError(const QString &message, const QStringList &further = {});
+
 /// Tells the user about an error the program cannot go on from: in a critical message box,
 /// and as one line on standard error.
-void ReportFatal(QWidget *parent, const sound::Error &error);
+void ReportFatal(QWidget *parent, const base::Error &error);
 
 } // namespace window

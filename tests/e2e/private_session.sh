@@ -1,16 +1,27 @@
 # Sourced by the end-to-end scripts: a private X server and home for one run, inside the
 # run's own folder, and the waits on the program's windows and its end. The caller defines
-# fail() and kills $xvfb_pid when it ends.
+# fail(), sets $x_close to the x_close program before closing a window, and ends $xvfb_pid
+# when it ends.
 
-# Starts Xvfb on the first free display number and points DISPLAY at it.
-start_private_x() {
-    local work=$1
-    exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
+# start_private_x WORK and close_window WID, shared with the benchmarks and the package check.
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x_session.sh"
+
+# Runs COMMAND every 0.1 s until it succeeds; after SECONDS fails with MESSAGE.
+#   wait_until SECONDS MESSAGE COMMAND...
+wait_until() {
+    local seconds=$1 message=$2
+    shift 2
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@" || fail "$message"
+}
+
+# True when the program ($app_pid) shows N windows: its main window, and its boxes and menus.
+shows_windows() {
+    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2> /dev/null | wc -l)" -eq "$1" ]
 }
 
 # HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the run's folder, so no user setting of Qt,
@@ -106,6 +117,11 @@ await_sinks() {
         sleep 0.1
     done
     fail "$1 did not become the default output of $sound_server"
+}
+
+# True while the program has a stream on the server: Initialise opened the output.
+has_stream() {
+    [ -n "$(pactl list short sink-inputs 2> /dev/null)" ]
 }
 
 start_pulseaudio() {

@@ -56,11 +56,11 @@ eval "$(dbus-launch --sh-syntax)"
 dbus_pid=$DBUS_SESSION_BUS_PID
 /usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/at-spi.log" 2>&1 &
 bus_pid=$!
-for _ in $(seq 100); do
+a11y_bus_answers() {
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        > /dev/null 2>&1 && break
-    sleep 0.1
-done
+        > /dev/null 2>&1
+}
+wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a11y_bus_answers
 
 if [ "$mode" = orca ]; then
     # Orca writes every utterance to its debug file; speech itself may find no synthesiser.
@@ -95,19 +95,42 @@ export WID=$wid
 
 reader() { "$python" "$here/read_accessible.py" "$@"; }
 
-# Records the null sink for two seconds into $1; its levels from the first sound on go to
-# $left and $right.
+# The session's sound: the null sink recorded from Initialise on, one stereo frame of 16 bits
+# at 48000 Hz in every four bytes.
+heard=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
+bytes_per_second=192000
+# The length of the recording so far, in whole frames.
+recorded() {
+    local size
+    size=$(stat -c %s "$work/heard.raw" 2> /dev/null) || size=0
+    echo $((size - size % 4))
+}
+# Levels, as heard_levels prints them, of the recording's bytes FROM to TO.
+levels_between() {
+    dd if="$work/heard.raw" of="$work/part.raw" iflag=skip_bytes,count_bytes bs=64K skip="$1" \
+        count="$(($2 - $1))" status=none
+    heard_levels "${heard[@]}" "$work/part.raw"
+}
+# True when the last 0.4 s, longer than one loop of the sound, meet CONDITION (awk, on l and r).
+sounds_now() {
+    local to seconds l r
+    to=$(recorded)
+    read -r seconds l r < <(levels_between $((to > 76800 ? to - 76800 : 0)) "$to")
+    awk -v l="$l" -v r="$r" "BEGIN { exit !($1) }"
+}
+grown_to() { [ "$(recorded)" -ge "$1" ]; }
+# Waits until the sink sounds as CONDITION says (once the change has reached it), then takes
+# the two seconds that follow, which are what is measured: their levels from the first sound
+# on go to $left and $right.
+#   take NAME CONDITION MESSAGE
 left=
 right=
-record() {
-    local seconds
-    parecord --device=test.monitor --file-format=wav --latency-msec=20 "$work/$1" &
-    record_pid=$!
-    sleep 2
-    kill "$record_pid"
-    wait "$record_pid" || true
-    record_pid=
-    read -r seconds left right < <(heard_levels "$work/$1")
+take() {
+    local from seconds
+    wait_until 10 "$3" sounds_now "$2"
+    from=$(recorded)
+    wait_until 10 "the recording of the sink stopped" grown_to $((from + 2 * bytes_per_second))
+    read -r seconds left right < <(levels_between "$from" $((from + 2 * bytes_per_second)))
     echo "$1: $seconds s of sound, RMS left $left, right $right"
 }
 
@@ -120,24 +143,27 @@ orca)
     reader orca "$work/orca.log" || { cat "$work/orca.out"; fail "Orca does not speak as expected"; }
     ;;
 session)
+    parecord --device=test.monitor --raw --format=s16le --rate=48000 --channels=2 \
+        --latency-msec=20 "$work/heard.raw" &
+    record_pid=$!
     reader press Initialise || fail "Initialise"
     reader press "Begin Play" || fail "Begin Play"
-    sleep 0.5
-    record angle0.wav
+    take "at angle 0" 'r > 0.005 && r > 1.5 * l' "no sound louder on the right after Begin Play"
     awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
         || fail "at angle 0 the sound is not louder on the right"
     reader set Angle 180 || fail "setting the angle"
-    sleep 0.5
-    record angle180.wav
+    take "at angle 180" 'l > 0.005 && l > 1.5 * r' "the sound did not move to the left"
     awk -v l="$left" -v r="$right" 'BEGIN { exit !(l > 0.005 && l > 1.5 * r) }' \
         || fail "at angle 180 the sound is not louder on the left"
     reader press "Stop Play" || fail "Stop Play"
-    sleep 0.5
-    record stopped.wav
+    take "stopped" 'l < 0.0005 && r < 0.0005' "the sound did not stop after Stop Play"
     awk -v l="$left" -v r="$right" 'BEGIN { exit !(l < 0.0005 && r < 0.0005) }' \
         || fail "the sound goes on after Stop Play"
+    kill "$record_pid"
+    wait "$record_pid" || true
+    record_pid=
     # A close as the window manager sends it (Alt+F4 on a desktop).
-    "$x_close" "$wid"
+    close_window "$wid"
     finish
     cat "$work/app.log"
     [ "$code" -eq 0 ] || fail "exit code $code after the close"

@@ -54,13 +54,7 @@ initialised_ms=$(date +%s%3N)
 xdotool key Tab alt+i
 # The program's stream appears when Initialise opens the output; Begin Play waits behind the rest.
 # (It goes and comes back while Initialise sets the output up again: look once a turn.)
-streams=
-for _ in $(seq 100); do
-    streams=$(pactl list short sink-inputs 2> /dev/null) || true
-    [ -n "$streams" ] && break
-    sleep 0.1
-done
-[ -n "$streams" ] || fail "the program opened no stream on $server"
+wait_until 10 "the program opened no stream on $server" has_stream
 xdotool key alt+b
 await_sound heard_levels "${heard[@]}"
 
@@ -77,7 +71,7 @@ echo "OpenAL Soft played through its $backend backend"
 program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 
 if [ "$mode" = play ]; then
-    "$x_close" "$wid"
+    close_window "$wid"
     finish
     kill "$record_pid"
     wait "$record_pid" || true
@@ -119,7 +113,7 @@ change)
         "$work/app.log" || fail "standard error does not name the lost output"
     ;;
 close)
-    "$x_close" "$wid"
+    close_window "$wid"
     finish
     program_log
     [ "$code" -eq 0 ] || fail "exit code $code after closing a window whose output was lost"

@@ -54,11 +54,10 @@ case "$mode" in
 play)
     xdotool key alt+i
     # The file appears when Initialise opens the output; Begin Play waits behind the rest.
-    for _ in $(seq 100); do [ -s "$work/out.wav" ] && break; sleep 0.1; done
-    [ -s "$work/out.wav" ] || fail "Initialise opened no output"
+    wait_until 10 "Initialise opened no output" test -s "$work/out.wav"
     xdotool key alt+b
     await_sound played_levels
-    "$x_close" "$wid"
+    close_window "$wid"
     finish
     cat "$work/app.log"
     [ "$code" -eq 0 ] || fail "exit code $code after a clean close"

@@ -61,15 +61,16 @@ xdotool windowfocus --sync "$wid"
 case "$mode" in
 option) ;;
 menu)
-    # Right click on the status line (window-relative; there is no window manager), then
-    # "Output device", whose first entry is "Default", then the engine's list in its order.
-    xdotool mousemove --window "$wid" 300 320 click 3
-    sleep 0.5
+    # The status line is the last tab stop, just before the plan, which has the focus; Shift+F10
+    # opens its menu. Its first entry, "Output device", opens the list: "Default", then the
+    # engine's list in its order. Each menu is a window of its own.
+    xdotool key shift+Tab shift+F10
+    wait_until 10 "the status line's menu did not open" shows_windows 2
     xdotool key Down Right
-    sleep 0.3
+    wait_until 10 "the menu of output devices did not open" shows_windows 3
     for _ in $(seq "$index"); do xdotool key Down; done
     xdotool key Return
-    sleep 0.3
+    wait_until 10 "the menus did not close on Return" shows_windows 1
     xdotool windowfocus --sync "$wid"
     ;;
 *)
@@ -78,13 +79,14 @@ menu)
 esac
 
 xdotool key alt+i
-sleep 0.5
+wait_until 10 "the program opened no stream on $server" has_stream
 xdotool key alt+b
 for name in first second; do
     parecord --device="$name.monitor" --file-format=wav --latency-msec=20 "$work/$name.wav" &
     record_pids+=($!)
 done
-# The first second of a PipeWire sink may come out empty while it wakes.
+# Three seconds of both sinks are what is measured; the first second of a PipeWire sink may
+# come out empty while it wakes.
 sleep 3
 for pid in "${record_pids[@]}"; do kill "$pid"; wait "$pid" || true; done
 record_pids=()

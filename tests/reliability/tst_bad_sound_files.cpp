@@ -33,8 +33,6 @@ constexpr int kFrames = 4800;
 /// Writes blip.wav at the given path (or arranges what stands there); false if it could not.
 using MakeFile = std::function<bool(const QString &path)>;
 
-using Host = soundtest::StartHost;
-
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -189,14 +187,15 @@ void TestBadSoundFiles::loads()
     QVERIFY(make(folder + "/blip.wav"));
 
     {
-        Host host;
-        host.folder = folder.toStdString();
+        const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(
-                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(host.warnings.size(), size_t(channels > 1 ? 1 : 0));
-        for (const auto &[prompt, title] : host.warnings) {
+        QCOMPARE(warnings.size(), size_t(channels > 1 ? 1 : 0));
+        for (const auto &[prompt, title] : warnings) {
             QCOMPARE(prompt, std::string(kMonoWarning));
             QCOMPARE(title, std::string(kMonoWarningTitle));
         }
@@ -218,7 +217,7 @@ void TestBadSoundFiles::loads()
         // And it plays: mixed without a fault, whatever its rate.
         QVERIFY(BeginPlay(scene).ok());
         soundtest::Heard heard;
-        const Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
+        const base::Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
         QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
         QVERIFY(Shutdown(scene).ok());
     }
@@ -262,16 +261,17 @@ void TestBadSoundFiles::refused()
     QVERIFY(make(path));
 
     {
-        Host host;
-        host.folder = folder.toStdString();
+        const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(
-                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
         const QString reason = QString::fromStdString(status.error().reason);
         QVERIFY2(reason.contains("'" + path + "'") && reason.contains(problem), qPrintable(reason));
-        QVERIFY(host.warnings.empty());
+        QVERIFY(warnings.empty());
 
         // The run ended at the load: the new device stays, no buffer was kept or left behind.
         QVERIFY(scene.soundDevice);
@@ -304,11 +304,12 @@ void TestBadSoundFiles::nonFiniteSamples()
             path.toStdString(), subtype, soundtest::kRate, 1, kFrames,
             [&](int frame, int channel) { return frame == 100 ? sample : tone(frame, channel); }));
 
-    Host host;
-    host.folder = folder.toStdString();
+    const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+    soundtest::Warnings warnings;
     SoundScene scene;
-    const Status status = InitialiseDirectSound(
-            scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    const base::Status status
+            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
     if (!status.ok()) {
         // Refusing the file is as good, if the reason names it.
         QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
@@ -350,13 +351,14 @@ void TestBadSoundFiles::namedPipe()
         }
     });
 
-    Host host;
-    host.folder = folder.toStdString();
+    const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+    soundtest::Warnings warnings;
     SoundScene scene;
     QElapsedTimer clock;
     clock.start();
-    const Status status = InitialiseDirectSound(
-            scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    const base::Status status
+            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
     const qint64 waited = clock.elapsed();
     {
         std::lock_guard lock(mutex);

@@ -31,9 +31,8 @@ constexpr int kListenFrames = soundtest::kRate / 2;
 double LoudestEarDb(sound::DirectSound8 &device, bool afterStop = false)
 {
     soundtest::Heard heard;
-    const sound::Status status = afterStop
-            ? soundtest::RenderAfterStop(device, kListenFrames, heard)
-            : soundtest::Render(device, kListenFrames, heard);
+    const base::Status status = afterStop ? soundtest::RenderAfterStop(device, kListenFrames, heard)
+                                          : soundtest::Render(device, kListenFrames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return std::max(soundtest::RmsDb(heard.left), soundtest::RmsDb(heard.right));

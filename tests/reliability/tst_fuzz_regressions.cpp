@@ -91,9 +91,9 @@ void TestFuzzRegressions::replay()
     const QByteArray bytes = file.readAll();
 
     // Read from memory and from disk, the two ways in come to the same verdict.
-    const Result<SoundData> fromMemory
+    const base::Result<SoundData> fromMemory
             = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "input");
-    const Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
+    const base::Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
     const bool agree = fromFile.ok() == fromMemory.ok();
     QEXPECT_FAIL(qPrintable(kMemoryDiffers), "a seek before the start is clamped in memory",
                  Continue);
@@ -115,16 +115,17 @@ void TestFuzzRegressions::replay()
     const QString blip = folder + "/blip.wav";
     QVERIFY(QFile::copy(path, blip));
     {
-        soundtest::StartHost host;
-        host.folder = folder.toStdString();
+        const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(
-                scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(BeginPlay(scene).ok());
             soundtest::Heard heard;
-            const Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
+            const base::Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
             QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
             QVERIFY(Shutdown(scene).ok());
         } else {
@@ -132,7 +133,7 @@ void TestFuzzRegressions::replay()
             QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
             const QString reason = QString::fromStdString(status.error().reason);
             QVERIFY2(reason.startsWith("'" + blip + "' " + refusal), qPrintable(reason));
-            QVERIFY(host.warnings.empty());
+            QVERIFY(warnings.empty());
         }
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});

@@ -91,10 +91,10 @@ private:
     QProcess server_;
 };
 
-using Call = std::function<Status(SoundScene &)>;
+using Call = std::function<base::Status(SoundScene &)>;
 using Action = std::function<void(frmMain &)>;
 
-template<typename T> Status Of(const Result<T> &result)
+template<typename T> base::Status Of(const base::Result<T> &result)
 {
     return result.status();
 }
@@ -138,10 +138,13 @@ private slots:
     void everyLayerCallFails()
     {
         startServer();
-        soundtest::StartHost host;
-        host.folder = qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString();
+        const SceneSettings settings
+                = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        Status status = InitialiseDirectSound(scene, host, [] { return DirectX8::Create(); });
+        base::Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::Create(); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
         QVERIFY(BeginPlay(scene).ok());
         QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));
@@ -154,7 +157,7 @@ private slots:
         QVERIFY(primaryBuffer.ok());
         loseTheOutputOf(scene);
 
-        const std::string path = host.folder + "/blip.wav";
+        const std::string path = settings.soundFile;
         const std::pair<const char *, Call> calls[] = {
             { "SetCooperativeLevel",
               [](SoundScene &s) { return s.soundDevice->SetCooperativeLevel(1, DSSCL_PRIORITY); } },
@@ -208,7 +211,7 @@ private slots:
               [](SoundScene &s) { return Of(s.source3D->GetConeOutsideVolume()); } },
         };
         for (const auto &[operation, call] : calls) {
-            const Status failed = call(scene);
+            const base::Status failed = call(scene);
             QVERIFY2(!failed.ok(), operation);
             QCOMPARE(failed.error().Describe(), std::string(operation) + " failed: " + kLost);
         }
@@ -216,7 +219,7 @@ private slots:
         // Nothing is left to stop: the release is quiet, and nothing stays open.
         QVERIFY(Shutdown(scene).ok());
         scene = SoundScene {};
-        primaryBuffer = Error {};
+        primaryBuffer = base::Error {};
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 

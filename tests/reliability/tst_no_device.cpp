@@ -11,12 +11,6 @@
 
 using namespace sound;
 
-namespace {
-
-using Host = soundtest::StartHost;
-
-} // namespace
-
 class TestNoDevice : public QObject
 {
     Q_OBJECT
@@ -42,10 +36,13 @@ private slots:
 
     void setupFailsAtTheDevice()
     {
-        Host host;
-        host.folder = qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString();
+        const SceneSettings settings
+                = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(scene, host, [] { return DirectX8::Create(); });
+        const base::Status status
+                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                        [] { return DirectX8::Create(); });
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("DirectSoundCreate"));
         QVERIFY2(status.error().reason.find("no audio output device could be opened")
@@ -56,7 +53,7 @@ private slots:
         QVERIFY(scene.audioRoot);
         QVERIFY(!scene.soundDevice && !scene.sourceBuffer && !scene.source3D && !scene.listener3D);
         QCOMPARE(CountLiveObjects(), LiveObjects {});
-        QVERIFY(host.warnings.empty());
+        QVERIFY(warnings.empty());
         QVERIFY(Shutdown(scene).ok());
     }
 

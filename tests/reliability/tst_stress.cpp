@@ -122,7 +122,7 @@ void TestStress::manyChangesWhilePlaying()
                 QMetaObject::invokeMethod(cmdLoad, setupAgain, Qt::QueuedConnection);
         }
         if (i % kRenderEvery == 0) {
-            const sound::Status status = soundtest::Render(*scene.soundDevice, 512, heard);
+            const base::Status status = soundtest::Render(*scene.soundDevice, 512, heard);
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             for (float sample : heard.left)
                 QVERIFY(std::isfinite(sample));
@@ -147,7 +147,7 @@ void TestStress::manyChangesWhilePlaying()
 
     // However the changes interleaved, the sound ends where the controls are.
     const auto value = [&](int index) { return static_cast<std::int16_t>(bars[index]->value()); };
-    const sound::PlanePosition place = sound::PlaceSource(value(0), value(1));
+    const base::PlanePosition place = base::PlaceSource(value(0), value(1));
     QCOMPARE(scene.source3D->GetPosition().value(), (sound::Vector3 { place.x, 0, place.z }));
     QCOMPARE(scene.source3D->GetConeOrientation().value(),
              (sound::Vector3 { -place.x, 0, -place.z }));

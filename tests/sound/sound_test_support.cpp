@@ -52,7 +52,7 @@ SampleAt Noise(double amplitude)
     };
 }
 
-sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard)
+base::Status Render(sound::DirectSound8 &device, int frames, Heard &heard)
 {
     constexpr int kChunk = 256;
     heard.left.clear();
@@ -60,20 +60,20 @@ sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard)
     std::vector<float> chunk(2 * kChunk);
     for (int done = 0; done < frames; done += kChunk) {
         const int n = std::min(kChunk, frames - done);
-        if (sound::Status status = device.RenderLoopback(std::span(chunk.data(), 2 * n)); !status)
+        if (base::Status status = device.RenderLoopback(std::span(chunk.data(), 2 * n)); !status)
             return status;
         for (int i = 0; i < n; ++i) {
             heard.left.push_back(chunk[2 * i]);
             heard.right.push_back(chunk[2 * i + 1]);
         }
     }
-    return sound::Status::Ok();
+    return base::Status::Ok();
 }
 
-sound::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard)
+base::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard)
 {
     Heard fade;
-    if (sound::Status status = Render(device, kStopFadeFrames, fade); !status)
+    if (base::Status status = Render(device, kStopFadeFrames, fade); !status)
         return status;
     return Render(device, frames, heard);
 }
@@ -165,7 +165,36 @@ EngineReport AskTheEngine(int loopbackRate, bool hrtf)
     return report;
 }
 
-sound::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
+sound::SceneSettings StartSettings(const std::string &folder)
+{
+    sound::SceneSettings settings;
+    settings.windowHandle = 1;
+    settings.soundFile = folder + "/blip.wav";
+    settings.quality = { false, true, false };
+    settings.angle = 0;
+    settings.distance = 3;
+    settings.volume = 0;
+    settings.velocityX = 1;
+    settings.velocityY = 1;
+    settings.velocityZ = 1;
+    settings.doppler = 1;
+    settings.rolloff = 1;
+    return settings;
+}
+
+sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
+                               std::function<void()> whileUp)
+{
+    return [&shown, &settings, whileUp = std::move(whileUp)](const std::string &prompt,
+                                                             const std::string &title) {
+        shown.emplace_back(prompt, title);
+        if (whileUp)
+            whileUp();
+        return settings;
+    };
+}
+
+base::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
 {
     root = sound::DirectX8::CreateLoopback(kRate);
     auto created = root->DirectSoundCreate("");
@@ -197,10 +226,10 @@ sound::Status LoopbackScene::Build(const std::string &path, const std::string &a
     return buffer->Play(sound::DSBPLAY_LOOPING);
 }
 
-sound::Status LoopbackScene::Listen(int frames, Heard &heard)
+base::Status LoopbackScene::Listen(int frames, Heard &heard)
 {
     Heard settling;
-    if (sound::Status status = Render(*device, 1024, settling); !status)
+    if (base::Status status = Render(*device, 1024, settling); !status)
         return status;
     return Render(*device, frames, heard);
 }

@@ -33,7 +33,7 @@ struct Heard
 };
 
 /// Renders frames in small chunks, as a mixer would, and splits the ears.
-sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
+base::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
 
 /// How long a stopped sound may still be heard. OpenAL Soft 1.19 cuts it at once; 1.24 fades it
 /// out to spare the listener a click, over at most 0.5 ms panned and 2.7 ms through HRTF (whose
@@ -41,7 +41,7 @@ sound::Status Render(sound::DirectSound8 &device, int frames, Heard &heard);
 inline constexpr int kStopFadeFrames = kRate / 100; // 10 ms
 
 /// What a listener hears once a stop has taken effect: renders the engine's fade, then frames.
-sound::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard);
+base::Status RenderAfterStop(sound::DirectSound8 &device, int frames, Heard &heard);
 
 double RmsDb(const std::vector<float> &samples);
 /// How far the right ear lags the left, in milliseconds (negative: it leads), from the peak
@@ -63,42 +63,18 @@ struct EngineReport
 /// with HRTF asked for or not. Ends the test program when OpenAL Soft cannot make it.
 EngineReport AskTheEngine(int loopbackRate, bool hrtf);
 
-/// The window's side of setup, with the controls at their start settings. Warnings are
-/// recorded (prompt, title), and duringWarning runs while one is "shown".
-class StartHost : public sound::SetupHost
-{
-public:
-    std::string folder;
-    sound::QualityOptions quality { false, true, false };
-    std::int16_t angle = 0;
-    std::int16_t distance = 3;
-    std::int16_t volume = 0;
-    std::int16_t velocityX = 1;
-    std::int16_t velocityY = 1;
-    std::int16_t velocityZ = 1;
-    std::int16_t doppler = 1;
-    std::int16_t rolloff = 1;
-    std::vector<std::pair<std::string, std::string>> warnings;
-    std::function<void()> duringWarning;
+/// The window's settings at its start (Medium quality, angle 0, distance 3, full volume, each
+/// velocity 0.1 m/s, both factors 1), loading blip.wav from folder.
+sound::SceneSettings StartSettings(const std::string &folder);
 
-    std::uintptr_t WindowHandle() const override { return 1; }
-    std::string ProgramFolder() const override { return folder; }
-    sound::QualityOptions Quality() const override { return quality; }
-    std::int16_t Angle() const override { return angle; }
-    std::int16_t Distance() const override { return distance; }
-    std::int16_t Volume() const override { return volume; }
-    std::int16_t VelocityX() const override { return velocityX; }
-    std::int16_t VelocityY() const override { return velocityY; }
-    std::int16_t VelocityZ() const override { return velocityZ; }
-    std::int16_t Doppler() const override { return doppler; }
-    std::int16_t Rolloff() const override { return rolloff; }
-    void ShowCriticalMessage(const std::string &prompt, const std::string &title) override
-    {
-        warnings.emplace_back(prompt, title);
-        if (duringWarning)
-            duringWarning();
-    }
-};
+/// The mono warnings setup showed, as (prompt, title).
+using Warnings = std::vector<std::pair<std::string, std::string>>;
+
+/// A warning that is noted in shown and answered at once: whileUp runs while it is "up" (and
+/// may change settings, as the user may move the controls), then settings is returned as it
+/// stands. Both must outlive the setup that shows it.
+sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
+                               std::function<void()> whileUp = {});
 
 /// A loopback device at 48 kHz with one looping 3D source and the listener.
 struct LoopbackScene
@@ -110,9 +86,9 @@ struct LoopbackScene
     std::shared_ptr<sound::DirectSound3DListener8> listener;
 
     /// Builds it all from the file; the failure, if any, is in the result.
-    sound::Status Build(const std::string &path, const std::string &algorithm);
+    base::Status Build(const std::string &path, const std::string &algorithm);
     /// Lets gain ramps and HRTF fades settle, then listens for frames.
-    sound::Status Listen(int frames, Heard &heard);
+    base::Status Listen(int frames, Heard &heard);
 };
 
 } // namespace soundtest

@@ -22,12 +22,12 @@ using soundtest::Heard;
 using soundtest::kRate;
 using soundtest::LoopbackScene;
 
-using SceneCall = std::function<Status(LoopbackScene &)>;
+using SceneCall = std::function<base::Status(LoopbackScene &)>;
 Q_DECLARE_METATYPE(SceneCall)
 
 #define VERIFY_OK(expr)                                                                            \
     do {                                                                                           \
-        const Status verifyStatus_ = (expr);                                                       \
+        const base::Status verifyStatus_ = (expr);                                                 \
         QVERIFY2(verifyStatus_.ok(),                                                               \
                  verifyStatus_.ok() ? "" : verifyStatus_.error().Describe().c_str());              \
     } while (false)
@@ -461,7 +461,7 @@ void TestAudioPlatform::rejects()
     QFETCH(QString, reason);
     LoopbackScene scene;
     VERIFY_OK(scene.Build(noise_, ""));
-    const Status status = call(scene);
+    const base::Status status = call(scene);
     QVERIFY(!status.ok());
     QVERIFY2(QString::fromStdString(status.error().reason).contains(reason),
              status.error().Describe().c_str());
@@ -622,7 +622,7 @@ void TestAudioPlatform::defaultOutput()
     QVERIFY(!device.value()->HrtfEnabled());
     QVERIFY(buffer.value()->IsPlaying().value());
     float frame[2];
-    const Status render = device.value()->RenderLoopback(frame);
+    const base::Status render = device.value()->RenderLoopback(frame);
     QVERIFY(!render.ok());
     QVERIFY(QString::fromStdString(render.error().reason).contains("only loopback"));
 }

@@ -18,14 +18,6 @@ namespace {
 
 const std::string kOwnSet = soundtest::kOwnHrtfSet.toStdString();
 
-/// Setup's host with an output choice.
-class ChoiceHost : public soundtest::StartHost
-{
-public:
-    OutputChoice output;
-    OutputChoice Output() const override { return output; }
-};
-
 } // namespace
 
 class TestOutputChoice : public QObject
@@ -37,22 +29,23 @@ class TestOutputChoice : public QObject
 
     /// Builds the scene at the start settings (source at 3 m to the right) on a loopback
     /// device, plays it and listens.
-    Status Hear(const QualityOptions &quality, const std::string &hrtf, SoundScene &scene,
-                soundtest::Heard &heard)
+    base::Status Hear(const QualityOptions &quality, const std::string &hrtf, SoundScene &scene,
+                      soundtest::Heard &heard)
     {
-        ChoiceHost host;
-        host.quality = quality;
-        host.folder = folder_.path().toStdString();
-        host.output.hrtf = hrtf;
-        // The file is named by the host's folder: it is blip.wav there.
-        if (Status status = InitialiseDirectSound(
-                    scene, host, [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        // The file is blip.wav in the folder.
+        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
+        settings.quality = quality;
+        settings.output.hrtf = hrtf;
+        soundtest::Warnings warnings;
+        if (base::Status status
+            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
+                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
             !status)
             return status;
-        if (Status status = BeginPlay(scene); !status)
+        if (base::Status status = BeginPlay(scene); !status)
             return status;
         soundtest::Heard settling;
-        if (Status status = soundtest::Render(*scene.soundDevice, 2048, settling); !status)
+        if (base::Status status = soundtest::Render(*scene.soundDevice, 2048, settling); !status)
             return status;
         return soundtest::Render(*scene.soundDevice, soundtest::kRate / 2, heard);
     }
@@ -74,11 +67,11 @@ private slots:
     void listsWhatTheEngineOffers()
     {
         // The null backend has one output.
-        const Result<std::vector<std::string>> devices = ListOutputDevices();
+        const base::Result<std::vector<std::string>> devices = ListOutputDevices();
         QVERIFY(devices);
         QCOMPARE(devices.value(), std::vector<std::string> { "No Output" });
 
-        const Result<std::vector<std::string>> sets = ListHrtfDataSets();
+        const base::Result<std::vector<std::string>> sets = ListHrtfDataSets();
         QVERIFY2(sets, sets ? "" : sets.error().Describe().c_str());
         QVERIFY(sets.value().size() >= 2);
         // The user's sets come before the system's.
@@ -90,9 +83,9 @@ private slots:
     void namedOutput()
     {
         const std::shared_ptr<DirectX8> root = DirectX8::Create();
-        Result<std::shared_ptr<DirectSound8>> device = root->DirectSoundCreate("No Output");
+        base::Result<std::shared_ptr<DirectSound8>> device = root->DirectSoundCreate("No Output");
         QVERIFY2(device, device ? "" : device.error().Describe().c_str());
-        const Result<DeviceReport> report = device.value()->GetDeviceReport();
+        const base::Result<DeviceReport> report = device.value()->GetDeviceReport();
         QVERIFY(report);
         QCOMPARE(report.value().name, std::string("No Output"));
         QCOMPARE(report.value().asked.device, std::string("No Output"));
@@ -123,13 +116,13 @@ private slots:
         QFETCH(QString, hrtf);
         QFETCH(QString, call);
         QFETCH(QStringList, reason);
-        ChoiceHost host;
-        host.folder = folder_.path().toStdString();
-        host.output = { device.toStdString(), hrtf.toStdString() };
+        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
+        settings.output = { device.toStdString(), hrtf.toStdString() };
+        soundtest::Warnings warnings;
         SoundScene scene;
-        const Status status = InitialiseDirectSound(scene, host, [loopback] {
-            return loopback ? DirectX8::CreateLoopback() : DirectX8::Create();
-        });
+        const base::Status status = InitialiseDirectSound(
+                scene, settings, soundtest::NoteWarning(warnings, settings),
+                [loopback] { return loopback ? DirectX8::CreateLoopback() : DirectX8::Create(); });
         QVERIFY(!status);
         QCOMPARE(QString::fromStdString(status.error().call), call);
         for (const QString &part : reason)
@@ -142,7 +135,7 @@ private slots:
     void interauralDelay_data()
     {
         QTest::addColumn<QString>("set");
-        const Result<std::vector<std::string>> sets = ListHrtfDataSets();
+        const base::Result<std::vector<std::string>> sets = ListHrtfDataSets();
         QVERIFY(sets);
         QTest::newRow("the engine's choice") << QString();
         for (const std::string &name : sets.value())
@@ -160,7 +153,7 @@ private slots:
         SoundScene medium;
         soundtest::Heard heard;
         QVERIFY(Hear({ false, true, false }, set.toStdString(), medium, heard));
-        const Result<SceneReport> report = ReportScene(medium);
+        const base::Result<SceneReport> report = ReportScene(medium);
         QVERIFY(report);
         const DeviceReport &device = report.value().device;
         QCOMPARE(device.asked.hrtf, set.toStdString());

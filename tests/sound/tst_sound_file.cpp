@@ -59,7 +59,7 @@ void TestSoundFile::reads()
     const std::string path = dir_.filePath("sound.wav").toStdString();
     QVERIFY(soundtest::WriteWav(path, subtype, rate, channels, frames, sample));
 
-    Result<SoundData> read = ReadSoundFile(path);
+    base::Result<SoundData> read = ReadSoundFile(path);
     QVERIFY2(read.ok(), read.ok() ? "" : read.error().Describe().c_str());
     const WAVEFORMATEX &format = read.value().format;
     QCOMPARE(format.formatTag, formatTag);
@@ -81,7 +81,7 @@ void TestSoundFile::reads()
     QFile file(QString::fromStdString(path));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    Result<SoundData> fromMemory
+    base::Result<SoundData> fromMemory
             = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "memory");
     QVERIFY(fromMemory.ok());
     QVERIFY(fromMemory.value().mono == mono);
@@ -95,7 +95,7 @@ void TestSoundFile::nonFiniteSamplesAreSilence()
     const std::string path = dir_.filePath("nonfinite.wav").toStdString();
     QVERIFY(soundtest::WriteWav(path, SF_FORMAT_FLOAT, 48000, 1, 5,
                                 [&](int frame, int) { return samples[frame]; }));
-    const Result<SoundData> sound = ReadSoundFile(path);
+    const base::Result<SoundData> sound = ReadSoundFile(path);
     QVERIFY(sound.ok());
     QCOMPARE(sound.value().mono, (std::vector<float> { 0.25f, 0, 0, 0, 2.0f }));
 }
@@ -148,7 +148,7 @@ void TestSoundFile::refuses()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(content), content.size());
     }
-    Result<SoundData> read = ReadSoundFile(path.toStdString());
+    base::Result<SoundData> read = ReadSoundFile(path.toStdString());
     QVERIFY(!read.ok());
     const QString reason = QString::fromStdString(read.error().reason);
     QVERIFY2(reason.contains(path) && reason.contains(problem), qPrintable(reason));

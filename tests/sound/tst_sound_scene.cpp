@@ -15,14 +15,12 @@ namespace {
 
 using soundtest::kRate;
 
-using Host = soundtest::StartHost;
-
 RootMaker Loopback()
 {
     return [] { return DirectX8::CreateLoopback(kRate); };
 }
 
-std::string Describe(const Status &status)
+std::string Describe(const base::Status &status)
 {
     return status ? "ok" : status.error().Describe();
 }
@@ -32,7 +30,7 @@ constexpr double kSilence = -200; // dB: exactly nothing, up to the measure's ow
 soundtest::Heard Listen(DirectSound8 &device, int frames)
 {
     soundtest::Heard heard;
-    const Status status = soundtest::Render(device, frames, heard);
+    const base::Status status = soundtest::Render(device, frames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return heard;
@@ -42,7 +40,7 @@ soundtest::Heard Listen(DirectSound8 &device, int frames)
 soundtest::Heard ListenAfterStop(DirectSound8 &device, int frames)
 {
     soundtest::Heard heard;
-    const Status status = soundtest::RenderAfterStop(device, frames, heard);
+    const base::Status status = soundtest::RenderAfterStop(device, frames, heard);
     if (!status)
         qFatal("%s", status.error().Describe().c_str());
     return heard;
@@ -56,7 +54,9 @@ class TestSoundScene : public QObject
 
 private:
     QTemporaryDir dir_;
-    Host host_;
+    SceneSettings settings_;
+    soundtest::Warnings warnings_;
+    std::function<void()> duringWarning_;
 
     /// A folder holding blip.wav: a looping 1 kHz tone with the given channel count.
     std::string FolderWithTone(const QString &name, int channels)
@@ -71,9 +71,16 @@ private:
         return folder.toStdString();
     }
 
+    base::Status Run(SoundScene &scene)
+    {
+        return InitialiseDirectSound(scene, settings_,
+                                     soundtest::NoteWarning(warnings_, settings_, duringWarning_),
+                                     Loopback());
+    }
+
     void Initialise(SoundScene &scene)
     {
-        const Status status = InitialiseDirectSound(scene, host_, Loopback());
+        const base::Status status = Run(scene);
         QVERIFY2(status.ok(), Describe(status).c_str());
     }
 
@@ -87,8 +94,9 @@ private slots:
 
     void init()
     {
-        host_ = Host();
-        host_.folder = dir_.filePath("mono").toStdString();
+        settings_ = soundtest::StartSettings(dir_.filePath("mono").toStdString());
+        warnings_.clear();
+        duringWarning_ = {};
     }
 
     void placeSource_data()
@@ -108,7 +116,8 @@ private slots:
         QFETCH(int, distance);
         QFETCH(float, x);
         QFETCH(float, z);
-        const PlanePosition place = PlaceSource(std::int16_t(angle), std::int16_t(distance));
+        const base::PlanePosition place
+                = base::PlaceSource(std::int16_t(angle), std::int16_t(distance));
         // Exact: the single-precision results of the double-precision arithmetic.
         QCOMPARE(place.x, x);
         QCOMPARE(place.z, z);
@@ -116,8 +125,8 @@ private slots:
 
     void fullTurnIsWhereItStarted()
     {
-        const PlanePosition start = PlaceSource(0, 10);
-        const PlanePosition turned = PlaceSource(360, 10);
+        const base::PlanePosition start = base::PlaceSource(0, 10);
+        const base::PlanePosition turned = base::PlaceSource(360, 10);
         QVERIFY(std::abs(turned.x - start.x) < 1e-5f);
         QVERIFY(std::abs(turned.z - start.z) < 1e-5f);
     }
@@ -150,7 +159,7 @@ private slots:
                 && scene.listener3D);
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
         QVERIFY(scene.soundDevice->HrtfEnabled());
-        QVERIFY(host_.warnings.empty());
+        QVERIFY(warnings_.empty());
 
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
         QCOMPARE(scene.sourceBuffer->GetVolume().value(), 0);
@@ -171,18 +180,42 @@ private slots:
         QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) < kSilence);
     }
 
+    void setupReadsTheControlsOfTheMoment_data()
+    {
+        QTest::addColumn<bool>("whileWarned");
+        QTest::newRow("set before setup") << false;
+        // The warning box runs the event loop, so the user may move the controls while it is
+        // up: what they show once it is gone is what is heard.
+        QTest::newRow("moved while the mono warning is up") << true;
+    }
     void setupReadsTheControlsOfTheMoment()
     {
-        host_.quality = { false, false, true };
-        host_.angle = 90;
-        host_.distance = 10;
-        host_.volume = -2500;
-        host_.velocityX = 15;
-        host_.velocityZ = 100;
-        host_.doppler = 10;
-        host_.rolloff = 0;
+        QFETCH(bool, whileWarned);
+        const auto move = [&](const std::function<void()> &change) {
+            if (whileWarned)
+                duringWarning_ = change;
+            else
+                change();
+        };
+        if (whileWarned)
+            settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
+        const std::string file = settings_.soundFile;
+        move([&] {
+            settings_.quality = { false, false, true };
+            settings_.angle = 90;
+            settings_.distance = 10;
+            settings_.volume = -2500;
+            settings_.velocityX = 15;
+            settings_.velocityZ = 100;
+            settings_.doppler = 10;
+            settings_.rolloff = 0;
+            // Both loads are of the file named before the box.
+            if (whileWarned)
+                settings_.soundFile = dir_.filePath("none/blip.wav").toStdString();
+        });
         SoundScene scene;
         Initialise(scene);
+        QCOMPARE(warnings_.size(), size_t(whileWarned ? 1 : 0));
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.source3D->GetConeOrientation().value(),
@@ -192,7 +225,8 @@ private slots:
         QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 10.0f);
         QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 0.0f);
 
-        host_.quality = { true, false, false };
+        settings_.soundFile = file;
+        move([&] { settings_.quality = { true, false, false }; });
         Initialise(scene);
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
         QVERIFY(!scene.soundDevice->HrtfEnabled());
@@ -220,12 +254,12 @@ private slots:
 
     void stereoFileWarnsAndGoesOn()
     {
-        host_.folder = dir_.filePath("stereo").toStdString();
+        settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
         Initialise(scene);
-        QCOMPARE(host_.warnings.size(), size_t(1));
-        QCOMPARE(host_.warnings[0].first, std::string(kMonoWarning));
-        QCOMPARE(host_.warnings[0].second, std::string("error"));
+        QCOMPARE(warnings_.size(), size_t(1));
+        QCOMPARE(warnings_[0].first, std::string(kMonoWarning));
+        QCOMPARE(warnings_[0].second, std::string("error"));
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
         // Downmixed, so it is still heard from where it stands.
@@ -239,24 +273,24 @@ private slots:
     {
         // The user takes the warning's advice while it is up: the file is mono now.
         const std::string folder = FolderWithTone("replaced", 2);
-        host_.folder = folder;
-        host_.duringWarning = [&] {
+        settings_ = soundtest::StartSettings(folder);
+        duringWarning_ = [&] {
             if (!soundtest::WriteWav(folder + "/blip.wav", SF_FORMAT_PCM_16, kRate / 2, 1,
                                      kRate / 2, soundtest::Sine(1000, kRate / 2)))
                 qFatal("cannot replace blip.wav");
         };
         SoundScene scene;
         Initialise(scene);
-        QCOMPARE(host_.warnings.size(), size_t(1));
+        QCOMPARE(warnings_.size(), size_t(1));
         QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
         QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
     }
 
     void shutdownDuringTheWarningEndsTheRun()
     {
-        host_.folder = dir_.filePath("stereo").toStdString();
+        settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
-        host_.duringWarning = [&] { QVERIFY(Shutdown(scene).ok()); };
+        duringWarning_ = [&] { QVERIFY(Shutdown(scene).ok()); };
         Initialise(scene);
         QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
         QVERIFY(!scene.source3D && !scene.listener3D);
@@ -281,9 +315,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content.toUtf8());
         }
-        host_.folder = folder.toStdString();
+        settings_ = soundtest::StartSettings(folder.toStdString());
         SoundScene scene;
-        const Status status = InitialiseDirectSound(scene, host_, Loopback());
+        const base::Status status = Run(scene);
         QVERIFY(!status.ok());
         QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
         QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
@@ -356,6 +390,17 @@ private slots:
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
         scene = SoundScene();
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
+    }
+
+    void releaseLeavesNothingAlive()
+    {
+        SoundScene scene;
+        Initialise(scene);
+        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(ReleaseScene(scene).ok());
+        QVERIFY(!scene.listener3D && !scene.source3D && !scene.sourceBuffer && !scene.soundDevice
+                && !scene.audioRoot);
+        QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
     void liveControlsReachTheEngine()

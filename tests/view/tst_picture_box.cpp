@@ -180,17 +180,17 @@ void TestPictureBox::emptyAreaReportsFailure()
     QVERIFY(box.Cls());
     box.resize(4, 4);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    const sound::Status line = box.Line(0, 0, 1, 1, kRed);
+    const base::Status line = box.Line(0, 0, 1, 1, kRed);
     QVERIFY(!line);
     QCOMPARE(line.error().call, std::string("PictureBox::Line"));
     QVERIFY2(line.error().reason.starts_with("QPainter::begin failed"),
              line.error().Describe().c_str());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    const sound::Status cls = box.Cls();
+    const base::Status cls = box.Cls();
     QVERIFY(!cls);
     QCOMPARE(cls.error().call, std::string("PictureBox::Cls"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    const sound::Status circle = box.Circle(0, 0, 1, kBlue);
+    const base::Status circle = box.Circle(0, 0, 1, kBlue);
     QVERIFY(!circle);
     QCOMPARE(circle.error().call, std::string("PictureBox::Circle"));
 

@@ -2,6 +2,7 @@
 #include "picture_box.h"
 #include "scene_view.h"
 #include "view_colours.h"
+#include "yield.h"
 
 #include <QTest>
 
@@ -18,10 +19,12 @@ public:
     std::int16_t angle = 0;
     std::int16_t distance = 3;
     int yields = 0;
+    bool stopped = false;
     std::function<void()> onYield;
 
     std::int16_t Angle() const override { return angle; }
     std::int16_t Distance() const override { return distance; }
+    bool Stopped() const override { return stopped; }
     void RunPendingEvents() override
     {
         ++yields;
@@ -30,7 +33,7 @@ public:
     }
 };
 
-std::string Describe(const sound::Status &status)
+std::string Describe(const base::Status &status)
 {
     return status ? "ok" : status.error().Describe();
 }
@@ -41,7 +44,7 @@ QImage drawScene(std::int16_t angle, std::int16_t distance)
     Host host;
     host.angle = angle;
     host.distance = distance;
-    if (const sound::Status drawn = view::Update_Display(box, host); !drawn)
+    if (const base::Status drawn = view::Update_Display(box, host); !drawn)
         qFatal("%s", drawn.error().Describe().c_str());
     return box.image();
 }
@@ -83,6 +86,8 @@ private slots:
     void redrawDuringYield_data();
     void redrawDuringYield();
     void boxDestroyedDuringYield();
+    void hostStoppedDuringYield();
+    void workAfterTheYield();
     void failureIsReported_data();
     void failureIsReported();
 };
@@ -246,7 +251,7 @@ void TestSceneView::redrawDuringYield()
     QFETCH(bool, nested);
     PictureBox box;
     Host host;
-    sound::Status nestedDrawn;
+    base::Status nestedDrawn;
     host.onYield = [&] {
         if (host.yields > 1)
             return;
@@ -255,7 +260,7 @@ void TestSceneView::redrawDuringYield()
         if (nested)
             nestedDrawn = view::Update_Display(box, host);
     };
-    const sound::Status drawn = view::Update_Display(box, host);
+    const base::Status drawn = view::Update_Display(box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     QVERIFY2(nestedDrawn, Describe(nestedDrawn).c_str());
     QCOMPARE(host.yields, nested ? 2 : 1);
@@ -268,9 +273,48 @@ void TestSceneView::boxDestroyedDuringYield()
     auto *box = new PictureBox;
     Host host;
     host.onYield = [&] { delete box; };
-    const sound::Status drawn = view::Update_Display(*box, host);
+    const base::Status drawn = view::Update_Display(*box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     QCOMPARE(host.yields, 1);
+}
+
+void TestSceneView::hostStoppedDuringYield()
+{
+    PictureBox box;
+    Host host;
+    host.onYield = [&] { host.stopped = true; };
+    const base::Status drawn = view::Update_Display(box, host);
+    QVERIFY2(drawn, Describe(drawn).c_str());
+    // The arrow is there, the disc is not.
+    QCOMPARE(boundsOf(box.image(), { kBlue, kLightBlue }), QRect());
+    QVERIFY(!boundsOf(box.image(), { kRed }).isEmpty());
+}
+
+void TestSceneView::workAfterTheYield()
+{
+    PictureBox box;
+    Host host;
+    QStringList done;
+    auto *gone = new QObject;
+    QObject kept;
+    host.onYield = [&] {
+        QVERIFY(view::InsideYield());
+        if (host.yields > 1)
+            return;
+        view::AfterYield(kept, [&] { done << (view::InsideYield() ? "inside" : "after"); });
+        view::AfterYield(*gone, [&] { done << "gone"; });
+        delete gone;
+        // A redraw nested in the yield does not end it.
+        QVERIFY(view::Update_Display(box, host));
+        QVERIFY(done.isEmpty());
+    };
+    QVERIFY(view::Update_Display(box, host));
+    QCOMPARE(host.yields, 2);
+    QCOMPARE(done, QStringList { "after" });
+    QVERIFY(!view::InsideYield());
+    // Outside a yield the work runs at once.
+    view::AfterYield(kept, [&] { done << "at once"; });
+    QCOMPARE(done, (QStringList { "after", "at once" }));
 }
 
 void TestSceneView::failureIsReported_data()
@@ -296,7 +340,7 @@ void TestSceneView::failureIsReported()
     host.distance = std::int16_t(distance);
     if (boxSize.isEmpty() || boxSize.width() <= 4)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("QPainter::begin"));
-    const sound::Status drawn = view::Update_Display(box, host);
+    const base::Status drawn = view::Update_Display(box, host);
     QVERIFY(!drawn);
     // The failing call, then why.
     const QString error = QString::fromStdString(drawn.error().call + ": " + drawn.error().reason);

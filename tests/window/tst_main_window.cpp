@@ -1,11 +1,13 @@
 // The main window on Qt's offscreen platform: its controls as designed, keyboard and mouse
 // behaviour, and the scroll bars' Change before any sound exists.
+#include "form_layout.h"
 #include "picture_box.h"
 #include "readouts.h"
 #include "status_line.h"
 #include "view_colours.h"
 #include "window_fixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
@@ -16,251 +18,50 @@
 #include <QTest>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 using window::frmMain;
 
 namespace {
 
-/// One row of the layout table: place and size in pixels (twips / 15), relative to the
-/// container; an auto label's size follows its text instead.
-struct Design
-{
-    const char *name;
-    int index; // lblMisc only
-    const char *kind;
-    const char *parent;
-    QRect place;
-    bool autoSize;
-    const char *caption;
-    QList<int> settings; // scroll bars: min, max, small change, large change, value
-    const char *accessibleName;
-};
+using window::ControlKind;
+using window::ControlRow;
 
-QRect Tw(int left, int top, int width, int height)
+// The layout's rows are the design, written once; each control is checked against its row,
+// with the twips converted here, so a fault in building a row or in the conversion shows.
+
+/// A row's place in pixels, at 15 twips to a pixel; an auto label's size follows its text
+/// instead.
+QRect Pixels(const window::TwipsRect &twips)
 {
-    return { left / 15, top / 15, width / 15, height / 15 };
+    return { twips.left / 15, twips.top / 15, twips.width / 15, twips.height / 15 };
 }
 
-const QList<Design> &Table()
+const char *ClassOf(ControlKind kind)
 {
-    static const QList<Design> table = {
-        { "picDisplay",
-          -1,
-          "view::PictureBox",
-          "frmMain",
-          Tw(120, 120, 3810, 3810),
-          false,
-          "",
-          {},
-          "" },
-        { "Frame1",
-          -1,
-          "QGroupBox",
-          "frmMain",
-          Tw(4080, 120, 3810, 3735),
-          false,
-          "Sound Source Options",
-          {},
-          "" },
-        { "lblMisc", 0, "QLabel", "Frame1", Tw(120, 240, 450, 195), true, "Angle:", {}, "" },
-        { "scrlAngle",
-          -1,
-          "QScrollBar",
-          "Frame1",
-          Tw(120, 480, 2775, 135),
-          false,
-          "",
-          { 0, 360, 3, 18, 0 },
-          "Angle" },
-        { "lblMisc", 1, "QLabel", "Frame1", Tw(120, 720, 675, 195), true, "Distance:", {}, "" },
-        { "scrlDistance",
-          -1,
-          "QScrollBar",
-          "Frame1",
-          Tw(120, 960, 2775, 135),
-          false,
-          "",
-          { 1, 10, 1, 2, 3 },
-          "Distance" },
-        { "lblAngle", -1, "QLabel", "Frame1", Tw(3000, 420, 450, 195), true, "0 deg.", {}, "" },
-        { "lblDistance", -1, "QLabel", "Frame1", Tw(3000, 900, 300, 195), true, "3 m.", {}, "" },
-        { "lblMisc",
-          2,
-          "QLabel",
-          "Frame1",
-          Tw(120, 1200, 1290, 195),
-          true,
-          "3D Sound Quality:",
-          {},
-          "" },
-        { "optLow",
-          -1,
-          "QRadioButton",
-          "Frame1",
-          Tw(480, 1440, 2535, 255),
-          false,
-          "Low Quality (CPU calculated)",
-          {},
-          "" },
-        { "optMedium",
-          -1,
-          "QRadioButton",
-          "Frame1",
-          Tw(480, 1680, 2895, 195),
-          false,
-          "Medium Quality (Hardware + CPU)",
-          {},
-          "" },
-        { "optHigh",
-          -1,
-          "QRadioButton",
-          "Frame1",
-          Tw(480, 1920, 2775, 255),
-          false,
-          "High Quality (Hardware)",
-          {},
-          "" },
-        { "cmdLoad",
-          -1,
-          "QPushButton",
-          "frmMain",
-          Tw(4080, 4080, 1215, 375),
-          false,
-          "&Initialise",
-          {},
-          "" },
-        { "cmdBegin",
-          -1,
-          "QPushButton",
-          "frmMain",
-          Tw(5400, 4080, 1215, 375),
-          false,
-          "&Begin Play",
-          {},
-          "" },
-        { "cmdEnd",
-          -1,
-          "QPushButton",
-          "frmMain",
-          Tw(6720, 4080, 1215, 375),
-          false,
-          "&Stop Play",
-          {},
-          "" },
-        { "Frame2",
-          -1,
-          "QGroupBox",
-          "frmMain",
-          Tw(120, 3960, 3735, 2295),
-          false,
-          "Listener Options",
-          {},
-          "" },
-        { "scrlRolloff",
-          -1,
-          "QScrollBar",
-          "Frame2",
-          Tw(120, 1440, 2775, 135),
-          false,
-          "",
-          { 0, 10, 1, 1, 1 },
-          "Rolloff Factor" },
-        { "scrlDoppler",
-          -1,
-          "QScrollBar",
-          "Frame2",
-          Tw(120, 960, 2775, 135),
-          false,
-          "",
-          { 0, 10, 1, 1, 1 },
-          "Doppler Factor" },
-        { "scrlVolume",
-          -1,
-          "QScrollBar",
-          "Frame2",
-          Tw(120, 480, 2775, 135),
-          false,
-          "",
-          { -5000, 0, 10, 250, 0 },
-          "Playback Volume" },
-        { "lblRolloff", -1, "QLabel", "Frame2", Tw(3000, 1380, 165, 195), true, "1x", {}, "" },
-        { "lblMisc",
-          5,
-          "QLabel",
-          "Frame2",
-          Tw(120, 1200, 990, 195),
-          true,
-          "Rolloff Factor:",
-          {},
-          "" },
-        { "lblVolume", -1, "QLabel", "Frame2", Tw(3000, 420, 390, 195), true, "100%", {}, "" },
-        { "lblDoppler", -1, "QLabel", "Frame2", Tw(3000, 900, 165, 195), true, "1x", {}, "" },
-        { "lblMisc",
-          4,
-          "QLabel",
-          "Frame2",
-          Tw(120, 720, 1095, 195),
-          true,
-          "Doppler Factor:",
-          {},
-          "" },
-        { "lblMisc",
-          3,
-          "QLabel",
-          "Frame2",
-          Tw(120, 240, 1275, 195),
-          true,
-          "Playback Volume:",
-          {},
-          "" },
-        { "lblMisc",
-          6,
-          "QLabel",
-          "Frame1",
-          Tw(120, 2280, 1110, 195),
-          true,
-          "Sound Velocity:",
-          {},
-          "" },
-        { "scrlVelocity_x",
-          -1,
-          "QScrollBar",
-          "Frame1",
-          Tw(120, 2520, 2655, 135),
-          false,
-          "",
-          { 1, 100, 1, 10, 1 },
-          "Sound Velocity X" },
-        { "scrlVelocity_y",
-          -1,
-          "QScrollBar",
-          "Frame1",
-          Tw(120, 2760, 2655, 135),
-          false,
-          "",
-          { 1, 100, 1, 10, 1 },
-          "Sound Velocity Y" },
-        { "scrlVelocity_z",
-          -1,
-          "QScrollBar",
-          "Frame1",
-          Tw(120, 3000, 2655, 135),
-          false,
-          "",
-          { 1, 100, 1, 10, 1 },
-          "Sound Velocity Z" },
-        { "lblVelX", -1, "QLabel", "Frame1", Tw(2880, 2460, 690, 195), true, "X: 0.1m/s", {}, "" },
-        { "lblVelY", -1, "QLabel", "Frame1", Tw(2880, 2700, 690, 195), true, "Y: 0.1m/s", {}, "" },
-        { "lblVelZ", -1, "QLabel", "Frame1", Tw(2880, 2940, 780, 195), true, "Z: 0.1m/s", {}, "" },
-    };
-    return table;
+    switch (kind) {
+    case ControlKind::PictureBox:
+        return "view::PictureBox";
+    case ControlKind::Frame:
+        return "QGroupBox";
+    case ControlKind::Label:
+        return "QLabel";
+    case ControlKind::ScrollBar:
+        return "QScrollBar";
+    case ControlKind::Option:
+        return "QRadioButton";
+    case ControlKind::Button:
+        return "QPushButton";
+    }
+    return "(no kind)";
 }
 
-QWidget *Find(const QWidget &window, const Design &design)
+QWidget *Find(const QWidget &window, const ControlRow &row)
 {
-    if (design.index >= 0)
-        return MiscLabel(window, design.index);
-    return Control<QWidget>(window, design.name);
+    if (row.index >= 0)
+        return MiscLabel(window, row.index);
+    return Control<QWidget>(window, row.name);
 }
 
 QString Caption(const QWidget *widget)
@@ -272,6 +73,23 @@ QString Caption(const QWidget *widget)
     if (auto *frame = qobject_cast<const QGroupBox *>(widget))
         return frame->title();
     return {};
+}
+
+/// The objects with a timer running, among the window's and the single shots still due.
+QStringList PendingTimers(const QWidget &window)
+{
+    QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject *> watched = window.findChildren<QObject *>();
+    watched << const_cast<QWidget *>(&window);
+    // QTimer::singleShot parks its timer objects under the event dispatcher.
+    watched << dispatcher->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+    QStringList pending;
+    for (QObject *object : std::as_const(watched)) {
+        if (!dispatcher->registeredTimers(object).isEmpty())
+            pending << QString::fromLatin1(object->metaObject()->className()) + u' '
+                            + object->objectName();
+    }
+    return pending;
 }
 
 QRect SubControl(QScrollBar *bar, QStyle::SubControl part)
@@ -326,38 +144,40 @@ private slots:
     void controls_data()
     {
         QTest::addColumn<int>("row");
-        for (int row = 0; row < Table().size(); ++row) {
-            const Design &design = Table()[row];
+        const auto layout = window::FormLayout();
+        for (std::size_t row = 0; row < layout.size(); ++row) {
+            const ControlRow &design = layout[row];
             const QByteArray name = design.index >= 0
                     ? QByteArray(design.name) + '(' + QByteArray::number(design.index) + ')'
                     : QByteArray(design.name);
-            QTest::newRow(name.constData()) << row;
+            QTest::newRow(name.constData()) << static_cast<int>(row);
         }
     }
     void controls()
     {
         QFETCH(int, row);
-        const Design &design = Table()[row];
+        const ControlRow &design = window::FormLayout()[static_cast<std::size_t>(row)];
+        const QRect place = Pixels(design.place);
         const frmMain &window = fresh();
         QWidget *control = Find(window, design);
 
         QCOMPARE(control->objectName(), QString::fromLatin1(design.name));
-        QVERIFY2(control->inherits(design.kind), control->metaObject()->className());
+        QVERIFY2(control->inherits(ClassOf(design.kind)), control->metaObject()->className());
         QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(design.parent));
         QCOMPARE(Caption(control), QString::fromUtf8(design.caption));
-        if (design.autoSize) {
-            QCOMPARE(control->pos(), design.place.topLeft());
+        if (design.kind == ControlKind::Label) {
+            QCOMPARE(control->pos(), place.topLeft());
             QCOMPARE(control->size(), control->sizeHint());
         } else if (qobject_cast<QRadioButton *>(control)) {
             // Never lower than its indicator, and centred on the designed row.
             const int indicator = control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight,
                                                                 nullptr, control);
-            QCOMPARE(control->x(), design.place.x());
-            QCOMPARE(control->width(), design.place.width());
-            QCOMPARE(control->height(), std::max(design.place.height(), indicator));
-            QVERIFY(std::abs(control->geometry().center().y() - design.place.center().y()) <= 1);
+            QCOMPARE(control->x(), place.x());
+            QCOMPARE(control->width(), place.width());
+            QCOMPARE(control->height(), std::max(place.height(), indicator));
+            QVERIFY(std::abs(control->geometry().center().y() - place.center().y()) <= 1);
         } else {
-            QCOMPARE(control->geometry(), design.place);
+            QCOMPARE(control->geometry(), place);
         }
         if (auto *label = qobject_cast<QLabel *>(control)) {
             const bool opaque = design.index == 2;
@@ -367,12 +187,16 @@ private slots:
             QCOMPARE(bar->orientation(), Qt::Horizontal);
             const QList<int> settings { bar->minimum(), bar->maximum(), bar->singleStep(),
                                         bar->pageStep(), bar->value() };
-            QCOMPARE(settings, design.settings);
+            const QList<int> designed { design.bar.min, design.bar.max, design.bar.smallChange,
+                                        design.bar.largeChange, design.bar.value };
+            QCOMPARE(settings, designed);
             QVERIFY(!bar->hasTracking());
             QVERIFY(!bar->invertedControls());
             QCOMPARE(bar->focusPolicy(), Qt::StrongFocus);
-            QCOMPARE(bar->accessibleName(), QString::fromLatin1(design.accessibleName));
+            // Every bar has a spoken name of its own.
+            QVERIFY(*design.accessibleName);
         }
+        QCOMPARE(control->accessibleName(), QString::fromLatin1(design.accessibleName));
         if (auto *button = qobject_cast<QPushButton *>(control)) {
             QVERIFY(!button->autoDefault());
             QVERIFY(!button->isDefault());
@@ -388,6 +212,8 @@ private slots:
         QCOMPARE(window.geometry(), QRect(187, 103, 535, 424));
         QCOMPARE(window.minimumSize(), QSize(535, 424));
         QCOMPARE(window.maximumSize(), QSize(535, 424));
+        // The view's drawing area, 250 pixels square inside its two-pixel border.
+        QCOMPARE(Control<QWidget>(window, "picDisplay")->size(), QSize(254, 254));
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -531,9 +357,14 @@ private slots:
     void enterAndEscapePressNothing()
     {
         frmMain &window = shown();
-        QSignalSpy load(Control<QPushButton>(window, "cmdLoad"), &QPushButton::clicked);
-        QSignalSpy begin(Control<QPushButton>(window, "cmdBegin"), &QPushButton::clicked);
-        QSignalSpy end(Control<QPushButton>(window, "cmdEnd"), &QPushButton::clicked);
+        const QList<QPushButton *> buttons { Control<QPushButton>(window, "cmdLoad"),
+                                             Control<QPushButton>(window, "cmdBegin"),
+                                             Control<QPushButton>(window, "cmdEnd") };
+        std::vector<std::unique_ptr<QSignalSpy>> presses;
+        for (QPushButton *button : buttons) {
+            presses.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::pressed));
+            presses.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+        }
         for (QWidget *focus :
              { Control<QWidget>(window, "picDisplay"), Control<QWidget>(window, "scrlAngle") }) {
             focus->setFocus();
@@ -541,8 +372,16 @@ private slots:
             QTest::keyClick(focus, Qt::Key_Enter);
             QTest::keyClick(focus, Qt::Key_Escape);
         }
-        QTest::qWait(200); // longer than an animated click
-        QCOMPARE(load.count() + begin.count() + end.count(), 0);
+        // What the keys posted has run. A click, animated or not, presses its button at once;
+        // an animated one holds it down until its timer clicks, and a later one needs a timer.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (const auto &spy : presses)
+            QCOMPARE(spy->count(), 0);
+        for (const QPushButton *button : buttons)
+            QVERIFY2(!button->isDown(), qPrintable(button->objectName()));
+        const QStringList timers = PendingTimers(window);
+        QVERIFY2(timers.isEmpty(), qPrintable(timers.join(u' ')));
         QVERIFY(window.isVisible());
     }
 
@@ -591,9 +430,13 @@ private slots:
         QCOMPARE(bar->value(), value);
         QCOMPARE(change.count(), 1);
         QCOMPARE(Control<QLabel>(window, "lblAngle")->text(), window::AngleReadout(value));
-        // No repeat follows on its own.
-        QTest::qWait(400);
+        // No repeat follows on its own: nothing that was posted raises another Change, and no
+        // timer is left to raise one, neither the bar's own repeat nor a single shot.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(change.count(), 1);
+        const QStringList timers = PendingTimers(window);
+        QVERIFY2(timers.isEmpty(), qPrintable(timers.join(u' ')));
     }
 
     void dragCommitsOnRelease()
@@ -673,19 +516,18 @@ private slots:
     void captionsFitTheirBoxes()
     {
         const frmMain &window = fresh();
-        for (const Design &design : Table()) {
+        for (const ControlRow &design : window::FormLayout()) {
             const QWidget *control = Find(window, design);
             const QSize hint = control->sizeHint();
+            const QSize box = Pixels(design.place).size();
             const QByteArray what = QByteArray(design.caption) + ' '
-                    + QDebug::toString(hint).toLatin1() + " in "
-                    + QDebug::toString(design.place.size()).toLatin1();
+                    + QDebug::toString(hint).toLatin1() + " in " + QDebug::toString(box).toLatin1();
             if (qobject_cast<const QLabel *>(control)) {
-                QVERIFY2(hint.width() <= design.place.width()
-                                 && hint.height() <= design.place.height(),
+                QVERIFY2(hint.width() <= box.width() && hint.height() <= box.height(),
                          what.constData());
             } else if (qobject_cast<const QAbstractButton *>(control)) {
                 // An option's indicator is taller than some rows; its caption must not be cut.
-                QVERIFY2(hint.width() <= design.place.width(), what.constData());
+                QVERIFY2(hint.width() <= box.width(), what.constData());
             }
         }
         for (const char *name : { "Frame1", "Frame2" }) {
@@ -712,13 +554,15 @@ private slots:
             font.setPixelSize(larger->first);
             font.setStretch(larger->second);
             window.setFont(font);
-            const bool oneOverflows = std::any_of(Table().begin(), Table().end(), [&](auto &d) {
+            const auto layout = window::FormLayout();
+            const bool oneOverflows = std::any_of(layout.begin(), layout.end(), [&](auto &d) {
                 const QWidget *control = Find(window, d);
                 const QSize hint = control->sizeHint();
+                const QSize box = Pixels(d.place).size();
                 if (qobject_cast<const QLabel *>(control))
-                    return hint.width() > d.place.width() || hint.height() > d.place.height();
+                    return hint.width() > box.width() || hint.height() > box.height();
                 if (qobject_cast<const QRadioButton *>(control))
-                    return hint.width() > d.place.width();
+                    return hint.width() > box.width();
                 return false;
             });
             QVERIFY2(oneOverflows, qPrintable(font.toString()));
@@ -738,17 +582,17 @@ private slots:
 
         // Every control inside its container, and apart from its neighbours unless the layout
         // itself lets them touch.
-        for (const Design &one : Table()) {
+        for (const ControlRow &one : window::FormLayout()) {
             const QWidget *a = Find(window, one);
             const QRect inside = a->parentWidget() == &window
                     ? window.rect()
                     : a->parentWidget()->rect().adjusted(2, 2, -2, -2);
             QVERIFY2(inside.contains(a->geometry()), one.name);
-            for (const Design &other : Table()) {
+            for (const ControlRow &other : window::FormLayout()) {
                 const QWidget *b = Find(window, other);
                 if (a == b || a->parentWidget() != b->parentWidget())
                     continue;
-                const bool designed = one.place.intersects(other.place);
+                const bool designed = Pixels(one.place).intersects(Pixels(other.place));
                 QVERIFY2(designed || !a->geometry().intersects(b->geometry()),
                          qPrintable(QStringLiteral("%1 overlaps %2").arg(one.name, other.name)));
             }
@@ -761,7 +605,7 @@ private slots:
         auto *status = Control<QLabel>(window, "lblStatus");
         QCOMPARE(status->parentWidget(), &window);
         QCOMPARE(status->geometry(), QRect(272, 304, 255, 112));
-        for (const Design &design : Table()) {
+        for (const ControlRow &design : window::FormLayout()) {
             const QWidget *control = Find(window, design);
             const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
             QVERIFY2(!place.intersects(status->geometry()), design.name);

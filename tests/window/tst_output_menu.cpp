@@ -77,7 +77,7 @@ void Choose(QMenu *menu, const char *submenu, const QString &text)
     qFatal("no choice %s", qPrintable(text));
 }
 
-QStringList Names(const sound::Result<std::vector<std::string>> &names)
+QStringList Names(const base::Result<std::vector<std::string>> &names)
 {
     QStringList texts;
     if (!names)
@@ -231,7 +231,7 @@ private slots:
                  QStringLiteral("Not initialised\nInitialise opens No Output"));
         click(window, "cmdLoad");
         QVERIFY(errors_->errors.empty());
-        const sound::Result<sound::SceneReport> report = sound::ReportScene(window.Scene());
+        const base::Result<sound::SceneReport> report = sound::ReportScene(window.Scene());
         QVERIFY(report);
         QCOMPARE(report.value().device.asked.device, std::string("No Output"));
         QVERIFY(StatusLine(window)->text().contains("Output: No Output"));
@@ -256,7 +256,7 @@ private slots:
 
         click(window, "cmdLoad");
         QCOMPARE(errors_->errors.size(), std::size_t(1));
-        const sound::Error &error = errors_->errors.front();
+        const base::Error &error = errors_->errors.front();
         QCOMPARE(error.call, std::string("DirectSoundCreate"));
         QVERIFY2(QString::fromStdString(error.reason)
                          .contains("\"USB headset\" could not be opened"),

@@ -1,8 +1,10 @@
 // Dragging the source on the plan, on Qt's offscreen platform: where the source goes, how many
 // Change events that raises, the cursor, and events that arrive in the middle of a redraw.
 #include "picture_box.h"
+#include "scene_view.h"
 #include "view_colours.h"
 #include "window_fixture.h"
+#include "yield.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -192,6 +194,31 @@ private slots:
         QTest::mouseMove(plan_, at({ 25, 125 }));
         QCOMPARE(angle_->value(), dragging ? 180 : 0);
         QTest::mouseRelease(plan_, Qt::LeftButton, {}, at({ 25, 125 }));
+    }
+
+    void aMoveInsideAnotherChangesRedrawWaits()
+    {
+        QTest::mousePress(plan_, Qt::LeftButton, {}, at({ 125, 225 })); // 90 degrees, 10 m
+        QList<bool> insideYield;
+        const QMetaObject::Connection seen = connect(angle_, &QScrollBar::valueChanged, this,
+                                                     [&] { insideYield << view::InsideYield(); });
+        // Waits in the queue until the Change below redraws and lets events run.
+        const QPoint inside = at({ 145, 125 }); // 0 degrees, 2 m
+        QCoreApplication::postEvent(plan_,
+                                    new QMouseEvent(QEvent::MouseMove, inside,
+                                                    plan_->mapToGlobal(QPointF(inside)),
+                                                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        angle_->setValue(180);
+        disconnect(seen);
+
+        // The drag's place went on once the yield was over, not inside it, and the redraw
+        // around it drew what the bars say at its end.
+        QCOMPARE(insideYield, (QList<bool> { false, false }));
+        QCOMPARE(angle_->value(), 0);
+        QCOMPARE(distance_->value(), 2);
+        QCOMPARE(plan_->image().pixelColor(145, 125), kLightBlue);
+        QCOMPARE(plan_->image().pixelColor(125, 225), QColor(Qt::white));
+        QTest::mouseRelease(plan_, Qt::LeftButton, {}, inside);
     }
 };
 

@@ -123,8 +123,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, minimum);
         QFETCH(QString, reason);
-        const sound::Result<double> readout = VolumePercentage(static_cast<std::int16_t>(value),
-                                                               static_cast<std::int16_t>(minimum));
+        const base::Result<double> readout = VolumePercentage(static_cast<std::int16_t>(value),
+                                                              static_cast<std::int16_t>(minimum));
         QVERIFY(!readout.ok());
         QVERIFY2(QString::fromStdString(readout.error().reason).contains(reason),
                  readout.error().Describe().c_str());

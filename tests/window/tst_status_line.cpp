@@ -1,6 +1,8 @@
 // The status line's texts for each engine report.
 #include "status_line.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QTest>
 
 using sound::HrtfStatus;
@@ -165,7 +167,55 @@ private slots:
                 : report.algorithm3D;
         QCOMPARE(StatusText(report, quality, chosen), text);
     }
+
+    // The user's sound file under the report: chosen for the next Initialise, or loaded.
+    void soundFile_data()
+    {
+        QTest::addColumn<bool>("built");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("blip.wav goes without saying") << true << "" << "" << "";
+        QTest::newRow("chosen before setup") << false << "/music/mine.wav" << ""
+                                             << "Initialise loads mine.wav";
+        QTest::newRow("chosen after blip.wav was loaded")
+                << true << "/music/mine.wav" << "" << "Initialise loads mine.wav";
+        QTest::newRow("another chosen after one was loaded")
+                << true << "/music/new.flac" << "/music/old.flac" << "Initialise loads new.flac";
+        QTest::newRow("the one loaded") << true << "/music/mine.wav" << "/music/mine.wav"
+                                        << "Sound: mine.wav";
+        QTest::newRow("the one loaded, once the scene is gone")
+                << false << "/music/mine.wav" << "/music/mine.wav" << "Initialise loads mine.wav";
+    }
+    void soundFile()
+    {
+        QFETCH(bool, built);
+        QFETCH(QString, chosen);
+        QFETCH(QString, loaded);
+        QFETCH(QString, line);
+        const sound::SceneReport report
+                = built ? Built(false, "DS3DALG_HRTF_LIGHT") : sound::SceneReport {};
+        const QString above = StatusText(report, "DS3DALG_HRTF_LIGHT");
+        const QString text = StatusText(report, "DS3DALG_HRTF_LIGHT", {}, { chosen, loaded },
+                                        QFontMetrics(QFont()), 1000);
+        QCOMPARE(text, line.isEmpty() ? above : above + u'\n' + line);
+    }
+
+    void longFileNameIsElidedInTheMiddle()
+    {
+        const QFontMetrics metrics { QFont() };
+        const QString name = QStringLiteral("the-beginning-of-a-long-name-and-its-end.wav");
+        const int width = metrics.horizontalAdvance(QStringLiteral("Initialise loads ") + name) / 2;
+        const QString text = StatusText({}, "DS3DALG_HRTF_LIGHT", {}, { "/music/" + name, {} },
+                                        metrics, width);
+        const QString line = text.section(u'\n', -1);
+        QVERIFY2(line.startsWith(QStringLiteral("Initialise loads the-")), qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(".wav")), qPrintable(line));
+        QVERIFY2(line.contains(QChar(0x2026)), qPrintable(line));
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestStatusLine)
+// Measuring the file's name takes fonts, so a GUI application.
+QTEST_MAIN(TestStatusLine)
 #include "tst_status_line.moc"

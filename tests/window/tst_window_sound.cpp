@@ -36,7 +36,7 @@ bool Released(const sound::SoundScene &scene)
 
 sound::Vector3 Position(const sound::SoundScene &scene)
 {
-    const sound::Result<sound::Vector3> position = scene.source3D->GetPosition();
+    const base::Result<sound::Vector3> position = scene.source3D->GetPosition();
     if (!position)
         qFatal("%s", position.error().Describe().c_str());
     return position.value();
@@ -116,7 +116,7 @@ soundtest::Heard Listen(sound::DirectSound8 &device)
 {
     soundtest::Heard settling;
     soundtest::Heard heard;
-    sound::Status status = soundtest::Render(device, 1024, settling);
+    base::Status status = soundtest::Render(device, 1024, settling);
     if (status)
         status = soundtest::Render(device, soundtest::kRate / 5, heard);
     if (!status)
@@ -352,7 +352,7 @@ private slots:
         Control<QPushButton>(*window, "cmdLoad")->click();
 
         QCOMPARE(record_->errors.size(), std::size_t(1));
-        const sound::Error &error = record_->errors.front();
+        const base::Error &error = record_->errors.front();
         QVERIFY2(!error.call.empty() && !error.reason.empty(), error.Describe().c_str());
         QVERIFY(window->Failed());
         QVERIFY(!window->isVisible());
@@ -595,6 +595,25 @@ private slots:
             QCOMPARE(box.buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
         }
         QVERIFY2(duringWarning < -150, QByteArray::number(duringWarning));
+    }
+
+    void controlsMovedDuringTheWarningAreHeard()
+    {
+        const auto window = make(tones_.filePath(QStringLiteral("stereo")));
+        const sound::SoundScene &scene = window->Scene();
+        std::vector<SeenBox> seen;
+        AnswerNextBox(seen, [&] {
+            Control<QRadioButton>(*window, "optHigh")->click();
+            Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
+            Control<QScrollBar>(*window, "scrlVolume")->setValue(-2500);
+        });
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QCOMPARE(seen.size(), std::size_t(1));
+        QVERIFY2(scene.source3D, firstError().c_str());
+        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
+        QCOMPARE(Position(scene), (sound::Vector3 { 3.6503895e-08f, 0, 3 }));
+        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
     }
 
     void fatalErrorIsShownAndWritten()

@@ -13,7 +13,7 @@
 
 struct RecordedErrors
 {
-    std::vector<sound::Error> errors;
+    std::vector<base::Error> errors;
 };
 
 inline window::WindowServices TestServices(const std::shared_ptr<RecordedErrors> &record,
@@ -24,7 +24,7 @@ inline window::WindowServices TestServices(const std::shared_ptr<RecordedErrors>
     services.makeRoot = [] { return sound::DirectX8::CreateLoopback(); };
     services.programFolder = [folder] { return folder; };
     services.reportFatal
-            = [record](QWidget *, const sound::Error &error) { record->errors.push_back(error); };
+            = [record](QWidget *, const base::Error &error) { record->errors.push_back(error); };
     return services;
 }
 

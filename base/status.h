@@ -1,0 +1,90 @@
+// Success or failure of one call, and the value it produced: the error type of every level.
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace base {
+
+/// What kind of failure an error is: the caller's next step can depend on it.
+enum class ErrorKind {
+    /// A call failed; the device, if any, still plays.
+    Failed,
+    /// The device's output is gone (the sound server stopped, the device was removed): every
+    /// later call on it fails the same way.
+    OutputLost,
+};
+
+/// What went wrong: the call that failed and why, in words a user can read, and its kind.
+struct Error
+{
+    std::string call;
+    std::string reason;
+    ErrorKind kind = ErrorKind::Failed;
+
+    std::string Describe() const { return call + " failed: " + reason; }
+    /// The same failure, named for the operation that ran into it.
+    Error ForOperation(std::string operation) const
+    {
+        return { std::move(operation), reason, kind };
+    }
+};
+
+/// The outcome of a call that produces nothing but success or failure.
+class [[nodiscard]] Status
+{
+public:
+    Status() = default;
+    Status(Error error) : error_(std::move(error)) { }
+
+    static Status Ok() { return {}; }
+
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error &error() const
+    {
+        assert(error_);
+        // Asking a success for its error is the caller's fault, which the assert catches.
+        return *error_; // NOLINT(bugprone-unchecked-optional-access)
+    }
+
+private:
+    std::optional<Error> error_;
+};
+
+/// The outcome of a call that produces a value on success.
+template<typename T> class [[nodiscard]] Result
+{
+public:
+    Result(T value) : state_(std::move(value)) { }
+    Result(Error error) : state_(std::move(error)) { }
+
+    bool ok() const { return std::holds_alternative<T>(state_); }
+    explicit operator bool() const { return ok(); }
+
+    T &value()
+    {
+        assert(ok());
+        return std::get<T>(state_);
+    }
+    const T &value() const
+    {
+        assert(ok());
+        return std::get<T>(state_);
+    }
+    const Error &error() const
+    {
+        assert(!ok());
+        return std::get<Error>(state_);
+    }
+    /// The failure alone, to pass up from a function that returns Status.
+    Status status() const { return ok() ? Status::Ok() : Status(error()); }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+} // namespace base

@@ -1,0 +1,238 @@
+// The root and the device: opening outputs, loading sound files into buffers, rendering.
+#include "audio_device.h"
+
+#include "layer_calls.h"
+#include "openal_buffer.h"
+#include "openal_context.h"
+#include "openal_device.h"
+#include "openal_source.h"
+#include "sound_file.h"
+
+#include <AL/alext.h>
+
+#include <climits>
+#include <optional>
+
+namespace sound {
+
+namespace {
+
+// The 3D algorithms: whether the device renders through HRTF and the resampler each source
+// pitches its sound with. Every one names its resampler: the engine's default changed from
+// "Linear" (1.19) to "Cubic Spline" (1.24), and a quality must sound the same on both.
+struct Algorithm
+{
+    bool hrtf = false;
+    const char *resampler = "";
+};
+
+base::Result<Algorithm> FindAlgorithm(const std::string &name)
+{
+    if (name.empty() || name == DS3DALG_NO_VIRTUALIZATION)
+        return Algorithm { false, "Linear" };
+    if (name == DS3DALG_HRTF_LIGHT)
+        return Algorithm { true, "Linear" };
+    if (name == DS3DALG_HRTF_FULL)
+        return Algorithm { true, "23rd order Sinc" };
+    return base::Error { "CreateSoundBufferFromFile", "unknown 3D algorithm \"" + name + "\"" };
+}
+
+HrtfStatus HrtfStatusOf(ALCint status)
+{
+    switch (status) {
+    case ALC_HRTF_DISABLED_SOFT:
+        return HrtfStatus::Disabled;
+    case ALC_HRTF_ENABLED_SOFT:
+        return HrtfStatus::Enabled;
+    case ALC_HRTF_DENIED_SOFT:
+        return HrtfStatus::Denied;
+    case ALC_HRTF_REQUIRED_SOFT:
+        return HrtfStatus::Required;
+    case ALC_HRTF_HEADPHONES_DETECTED_SOFT:
+        return HrtfStatus::HeadphonesDetected;
+    case ALC_HRTF_UNSUPPORTED_FORMAT_SOFT:
+        return HrtfStatus::UnsupportedFormat;
+    default:
+        return HrtfStatus::Unknown;
+    }
+}
+
+std::string Text(const ALCchar *text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace
+
+// Root
+
+std::shared_ptr<DirectX8> DirectX8::Create()
+{
+    return std::shared_ptr<DirectX8>(new DirectX8(0));
+}
+
+std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
+{
+    // A rate of 0 would mean "the default output"; let DirectSoundCreate reject it instead.
+    return std::shared_ptr<DirectX8>(new DirectX8(sampleRate == 0 ? -1 : sampleRate));
+}
+
+base::Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
+{
+    constexpr const char *operation = "DirectSoundCreate";
+    if (IsLoopback() && !guid.empty())
+        return base::Error { operation,
+                             "a root that renders into memory has only the default device (guid "
+                             "\"\"), not \""
+                                     + guid + "\"" };
+    base::Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
+            ? OpenAlDevice::OpenLoopback(loopbackRate_)
+            : OpenAlDevice::OpenOutput(guid);
+    if (!device)
+        return device.error().ForOperation(operation);
+    return std::make_shared<DirectSound8>(std::move(device.value()));
+}
+
+// Device
+
+DirectSound8::DirectSound8(std::shared_ptr<OpenAlDevice> device) : device_(std::move(device)) { }
+
+base::Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level)
+{
+    if (windowHandle == 0)
+        return base::Error { "SetCooperativeLevel", "no window: the window handle is 0" };
+    if (level < DSSCL_NORMAL || level > 4)
+        return base::Error { "SetCooperativeLevel",
+                             "cooperative level " + std::to_string(level) + " is not one of 1..4" };
+    if (base::Status status = CheckOutput("SetCooperativeLevel", device_->device); !status)
+        return status;
+    // OpenAL shares the output with every other program: there is nothing to arrange.
+    return base::Status::Ok();
+}
+
+base::Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
+{
+    if (base::Status status = CheckOutput("ChooseHrtfDataSet", device_->device); !status)
+        return status;
+    return device_->ChooseHrtfDataSet(name);
+}
+
+base::Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc)
+{
+    constexpr const char *operation = "CreateSoundBufferFromFile";
+    if (!(desc.flags & DSBCAPS_CTRL3D))
+        return base::Error { operation,
+                             "the description lacks DSBCAPS_CTRL3D: only 3D buffers are offered" };
+    if (desc.flags & DSBCAPS_PRIMARYBUFFER)
+        return base::Error { operation,
+                             "DSBCAPS_PRIMARYBUFFER asks for the primary buffer, not a file's" };
+    base::Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
+    if (!algorithm)
+        return algorithm.error();
+    if (base::Status status = CheckOutput(operation, device_->device); !status)
+        return status.error();
+
+    // Setup loads one file twice in a row: the second load plays what the first uploaded.
+    std::shared_ptr<const OpenAlBuffer> buffer = lastLoad_.Take(path);
+    std::optional<FileStamp> uploadedFrom;
+    if (!buffer) {
+        base::Result<SoundData> sound = ReadSoundFile(path);
+        if (!sound)
+            return sound.error().ForOperation(operation);
+        const WAVEFORMATEX &format = sound.value().format;
+        if (static_cast<long long>(sound.value().mono.size()) * format.blockAlign > INT32_MAX)
+            return base::Error {
+                operation, "'" + path + "' is too large: its size in bytes does not fit a buffer"
+            };
+        base::Result<std::shared_ptr<const OpenAlBuffer>> uploaded
+                = OpenAlBuffer::Create(device_, sound.value().mono, format);
+        if (!uploaded)
+            return uploaded.error().ForOperation(operation);
+        buffer = std::move(uploaded.value());
+        uploadedFrom = sound.value().stamp;
+    } // the decoded samples go here, as soon as they are uploaded
+
+    // HRTF is a property of the whole device: the newest buffer decides it.
+    if (base::Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
+        return status.error().ForOperation(operation);
+    base::Result<std::shared_ptr<OpenAlSource>> source
+            = OpenAlSource::Create(buffer, algorithm.value().resampler);
+    if (!source)
+        return source.error().ForOperation(operation);
+    desc.format = buffer->format;
+    // A buffer is handed on once: one that this load took from the previous one is not kept.
+    if (uploadedFrom)
+        lastLoad_.Keep(path, *uploadedFrom, std::move(buffer));
+    return std::make_shared<DirectSoundSecondaryBuffer8>(std::move(source.value()),
+                                                         desc.algorithm3D);
+}
+
+base::Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
+{
+    if (!(desc.flags & DSBCAPS_PRIMARYBUFFER))
+        return base::Error { "CreatePrimarySoundBuffer",
+                             "the description lacks DSBCAPS_PRIMARYBUFFER" };
+    if (base::Status status = CheckOutput("CreatePrimarySoundBuffer", device_->device); !status)
+        return status.error();
+    return std::make_shared<DirectSoundPrimaryBuffer8>(device_, desc.flags);
+}
+
+base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
+{
+    constexpr const char *operation = "RenderLoopback";
+    if (device_->loopbackRate == 0)
+        return base::Error { operation,
+                             "the device plays on an output; only loopback devices render" };
+    if (interleavedStereo.size() % 2 != 0)
+        return base::Error { operation,
+                             "the span holds " + std::to_string(interleavedStereo.size())
+                                     + " floats, not whole stereo frames" };
+    const std::size_t frames = interleavedStereo.size() / 2;
+    if (frames > static_cast<std::size_t>(INT_MAX))
+        return base::Error { operation, "too many frames for one render" };
+    if (base::Status status = CheckOutput(operation, device_->device); !status)
+        return status;
+    alcGetError(device_->device);
+    alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
+    return AsOperation(operation, openal::CheckAlc(device_->device, "alcRenderSamplesSOFT"));
+}
+
+bool DirectSound8::HrtfEnabled() const
+{
+    ALCint enabled = ALC_FALSE;
+    alcGetError(device_->device);
+    alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &enabled);
+    return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
+}
+
+bool DirectSound8::OutputLost() const
+{
+    return device_->OutputLost();
+}
+
+base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
+{
+    ALCdevice *alc = device_->device;
+    if (base::Status status = CheckOutput("GetDeviceReport", alc); !status)
+        return status.error();
+    DeviceReport report;
+    alcGetError(alc);
+    // The full name: through a sound server it is the sink's own description.
+    report.name = Text(alcGetString(alc, ALC_ALL_DEVICES_SPECIFIER));
+    alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
+    report.hrtfRequested = device_->hrtfRequested.value_or(false);
+    report.asked = { device_->openedAs, device_->hrtfDataSet };
+    if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
+        ALCint status = ALC_HRTF_DISABLED_SOFT;
+        alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);
+        report.hrtf = HrtfStatusOf(status);
+        report.hrtfName = Text(alcGetString(alc, ALC_HRTF_SPECIFIER_SOFT));
+    }
+    if (base::Status status = openal::CheckAlc(alc, "alcGetIntegerv"); !status)
+        return status.error().ForOperation("GetDeviceReport");
+    return report;
+}
+
+} // namespace sound

@@ -1,0 +1,84 @@
+// The root object and the output devices it opens.
+#pragma once
+
+#include "audio_listener.h"
+#include "audio_source.h"
+#include "audio_types.h"
+#include "device_report.h"
+#include "kept_buffer.h"
+#include "status.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace sound {
+
+struct OpenAlDevice;
+class DirectSound8;
+
+/// The root object; it decides what "the default output" is for the devices it creates.
+class DirectX8
+{
+public:
+    /// A root whose devices play on the user's default output.
+    static std::shared_ptr<DirectX8> Create();
+    /// A root whose devices render into memory (stereo float at the given rate), for
+    /// measuring what a listener would hear.
+    static std::shared_ptr<DirectX8> CreateLoopback(int sampleRate = 48000);
+
+    /// A device on an output: guid "" is the default output, any other the output device of
+    /// that name (ListOutputDevices). A loopback root has only its default.
+    base::Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
+
+    bool IsLoopback() const { return loopbackRate_ != 0; }
+
+private:
+    explicit DirectX8(int loopbackRate) : loopbackRate_(loopbackRate) { }
+    int loopbackRate_ = 0;
+};
+
+/// One output device with its mixing context.
+class DirectSound8
+{
+public:
+    explicit DirectSound8(std::shared_ptr<OpenAlDevice> device);
+
+    base::Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
+
+    /// The HRTF data set (ListHrtfDataSets) that rendering through HRTF asks for from the next
+    /// buffer on; "" leaves it to the engine. Fails for a set the engine does not offer here.
+    base::Status ChooseHrtfDataSet(const std::string &name);
+
+    /// Loads a sound file into a new buffer and writes the file's format into desc.format.
+    /// desc.algorithm3D picks the rendering: "" and DS3DALG_NO_VIRTUALIZATION pan between
+    /// the speakers and pitch with a linear resampler; DS3DALG_HRTF_LIGHT renders through HRTF
+    /// with the linear resampler, DS3DALG_HRTF_FULL with the 23rd order sinc one. HRTF is a
+    /// property of the whole device, so the newest buffer sets it for all; where the engine refuses
+    /// HRTF the buffer is still made and panned. A load of the file that the previous load read,
+    /// unchanged since, plays the sound that load uploaded instead of reading it again.
+    base::Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
+    CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &desc);
+
+    base::Result<std::shared_ptr<DirectSoundPrimaryBuffer8>>
+    CreatePrimarySoundBuffer(const DSBUFFERDESC &desc);
+
+    /// Loopback devices only: mixes the next frames into interleaved stereo floats.
+    base::Status RenderLoopback(std::span<float> interleavedStereo);
+
+    /// Whether the engine renders this device through HRTF right now (it may refuse a
+    /// request for HRTF: user settings, output format).
+    bool HrtfEnabled() const;
+    /// True once the output has gone away (sound server stopped, device removed): from then
+    /// on every other call on the device and on what was made on it fails.
+    bool OutputLost() const;
+    /// The device's name, mixing rate and HRTF state, as the engine reports them now.
+    base::Result<DeviceReport> GetDeviceReport() const;
+
+private:
+    std::shared_ptr<OpenAlDevice> device_;
+    KeptBuffer lastLoad_;
+};
+
+} // namespace sound

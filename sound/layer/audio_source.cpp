@@ -1,0 +1,280 @@
+// The secondary buffer and its 3D controls, on one OpenAL source.
+#include "audio_source.h"
+
+#include "layer_calls.h"
+#include "openal_buffer.h"
+#include "openal_device.h"
+#include "openal_source.h"
+
+#include <AL/alext.h>
+
+#include <cmath>
+
+namespace sound {
+
+namespace {
+
+ALCcontext *ContextOf(const OpenAlSource &source)
+{
+    return source.device->context;
+}
+
+base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
+                                       const char *operation, const char *function)
+{
+    return ReadWithContext<Vector3>(ContextOf(source), operation, function, [&] {
+        float v[3] = { 0, 0, 0 };
+        alGetSourcefv(source.source, param, v);
+        return FromOpenAl(v);
+    });
+}
+
+base::Status WriteSourceVector(const OpenAlSource &source, ALenum param, const char *operation,
+                               const Vector3 &v)
+{
+    if (base::Status status = CheckFinite(operation, v); !status)
+        return status;
+    const auto al = ToOpenAl(v);
+    return WithContext(ContextOf(source), operation, "alSourcefv",
+                       [&] { alSourcefv(source.source, param, al.data()); });
+}
+
+ALint PlayStateOf(ALuint source)
+{
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+bool UnderWay(ALint state)
+{
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+} // namespace
+
+// Secondary buffer
+
+DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlSource> source,
+                                                         std::string algorithm3D)
+    : source_(std::move(source)), algorithm3D_(std::move(algorithm3D))
+{ }
+
+base::Result<std::shared_ptr<DirectSound3DBuffer8>>
+DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
+{
+    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", source_->device->device);
+        !status)
+        return status.error();
+    return std::make_shared<DirectSound3DBuffer8>(source_);
+}
+
+base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
+{
+    if (flags & ~DSBPLAY_LOOPING)
+        return base::Error { "Play",
+                             "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
+    const OpenAlSource &s = *source_;
+    return WithContext(ContextOf(s), "Play", "alSourcePlay", [&] {
+        alSourcei(s.source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
+        // Playing again must not restart the sound, as alSourcePlay would.
+        if (PlayStateOf(s.source) == AL_PLAYING)
+            return;
+        if (pendingFrame_)
+            alSourcei(s.source, AL_SAMPLE_OFFSET, *pendingFrame_);
+        pendingFrame_.reset();
+        alSourcePlay(s.source);
+    });
+}
+
+base::Status DirectSoundSecondaryBuffer8::Stop()
+{
+    const OpenAlSource &s = *source_;
+    return WithContext(ContextOf(s), "Stop", "alSourcePause", [&] {
+        if (PlayStateOf(s.source) == AL_PLAYING)
+            alSourcePause(s.source);
+    });
+}
+
+base::Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
+{
+    constexpr const char *operation = "SetCurrentPosition";
+    const OpenAlSource &s = *source_;
+    const OpenAlBuffer &sound = *s.buffer;
+    const long long size = static_cast<long long>(sound.frames) * sound.format.blockAlign;
+    if (bytes < 0 || bytes >= size)
+        return base::Error { operation,
+                             "position " + std::to_string(bytes) + " is outside the sound (0.."
+                                     + std::to_string(size - 1) + " bytes)" };
+    const ALint frame = bytes / sound.format.blockAlign;
+    return WithContext(ContextOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
+        if (UnderWay(PlayStateOf(s.source)))
+            alSourcei(s.source, AL_SAMPLE_OFFSET, frame);
+        else
+            pendingFrame_ = frame;
+    });
+}
+
+base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<std::int32_t>(
+            ContextOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
+                ALint frame = pendingFrame_.value_or(0);
+                if (UnderWay(PlayStateOf(s.source)))
+                    alGetSourcei(s.source, AL_SAMPLE_OFFSET, &frame);
+                return static_cast<std::int32_t>(frame * s.buffer->format.blockAlign);
+            });
+}
+
+base::Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
+{
+    if (base::Status status = CheckVolume("SetVolume", hundredthsOfDb); !status)
+        return status;
+    const OpenAlSource &s = *source_;
+    return WithContext(ContextOf(s), "SetVolume", "alSourcef(AL_GAIN)",
+                       [&] { alSourcef(s.source, AL_GAIN, VolumeToGain(hundredthsOfDb)); });
+}
+
+base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<std::int32_t>(ContextOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
+        float gain = 0;
+        alGetSourcef(s.source, AL_GAIN, &gain);
+        return GainToVolume(gain);
+    });
+}
+
+base::Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<bool>(ContextOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
+                                 [&] { return PlayStateOf(s.source) == AL_PLAYING; });
+}
+
+const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
+{
+    return algorithm3D_;
+}
+
+const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
+{
+    return source_->buffer->format;
+}
+
+base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<std::string>(ContextOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
+        ALint index = 0;
+        alGetSourcei(s.source, AL_SOURCE_RESAMPLER_SOFT, &index);
+        const ALchar *name = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, index);
+        return std::string(name ? name : "");
+    });
+}
+
+// 3D buffer
+
+DirectSound3DBuffer8::DirectSound3DBuffer8(std::shared_ptr<OpenAlSource> source)
+    : source_(std::move(source))
+{ }
+
+base::Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees,
+                                                 std::int32_t outsideDegrees, std::int32_t apply)
+{
+    constexpr const char *operation = "SetConeAngles";
+    if (base::Status status = CheckApply(operation, apply); !status)
+        return status;
+    if (insideDegrees < 0 || outsideDegrees > 360 || insideDegrees > outsideDegrees)
+        return base::Error { operation,
+                             "cone angles " + std::to_string(insideDegrees) + " and "
+                                     + std::to_string(outsideDegrees)
+                                     + " must lie in 0..360 with inside <= outside" };
+    const OpenAlSource &s = *source_;
+    return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
+        alSourcef(s.source, AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
+        alSourcef(s.source, AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
+    });
+}
+
+base::Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsOfDb,
+                                                        std::int32_t apply)
+{
+    constexpr const char *operation = "SetConeOutsideVolume";
+    if (base::Status status = CheckApply(operation, apply); !status)
+        return status;
+    if (base::Status status = CheckVolume(operation, hundredthsOfDb); !status)
+        return status;
+    const OpenAlSource &s = *source_;
+    return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
+        alSourcef(s.source, AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
+    });
+}
+
+base::Status DirectSound3DBuffer8::SetPosition(float x, float y, float z, std::int32_t apply)
+{
+    if (base::Status status = CheckApply("SetPosition", apply); !status)
+        return status;
+    return WriteSourceVector(*source_, AL_POSITION, "SetPosition", { x, y, z });
+}
+
+base::Status DirectSound3DBuffer8::SetVelocity(float x, float y, float z, std::int32_t apply)
+{
+    if (base::Status status = CheckApply("SetVelocity", apply); !status)
+        return status;
+    return WriteSourceVector(*source_, AL_VELOCITY, "SetVelocity", { x, y, z });
+}
+
+base::Status DirectSound3DBuffer8::SetConeOrientation(float x, float y, float z, std::int32_t apply)
+{
+    if (base::Status status = CheckApply("SetConeOrientation", apply); !status)
+        return status;
+    // OpenAL reads a zero direction as "no cone at all".
+    if (Vector3 { x, y, z } == Vector3 {})
+        return base::Error { "SetConeOrientation", "the cone orientation must not be zero" };
+    return WriteSourceVector(*source_, AL_DIRECTION, "SetConeOrientation", { x, y, z });
+}
+
+base::Result<Vector3> DirectSound3DBuffer8::GetPosition() const
+{
+    return ReadSourceVector(*source_, AL_POSITION, "GetPosition", "alGetSourcefv(AL_POSITION)");
+}
+
+base::Result<Vector3> DirectSound3DBuffer8::GetVelocity() const
+{
+    return ReadSourceVector(*source_, AL_VELOCITY, "GetVelocity", "alGetSourcefv(AL_VELOCITY)");
+}
+
+base::Result<Vector3> DirectSound3DBuffer8::GetConeOrientation() const
+{
+    return ReadSourceVector(*source_, AL_DIRECTION, "GetConeOrientation",
+                            "alGetSourcefv(AL_DIRECTION)");
+}
+
+base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<ConeAngles>(
+            ContextOf(s), "GetConeAngles", "alGetSourcef(AL_CONE_INNER_ANGLE)", [&] {
+                float inside = 0;
+                float outside = 0;
+                alGetSourcef(s.source, AL_CONE_INNER_ANGLE, &inside);
+                alGetSourcef(s.source, AL_CONE_OUTER_ANGLE, &outside);
+                return ConeAngles { static_cast<std::int32_t>(std::lround(inside)),
+                                    static_cast<std::int32_t>(std::lround(outside)) };
+            });
+}
+
+base::Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
+{
+    const OpenAlSource &s = *source_;
+    return ReadWithContext<std::int32_t>(ContextOf(s), "GetConeOutsideVolume",
+                                         "alGetSourcef(AL_CONE_OUTER_GAIN)", [&] {
+                                             float gain = 0;
+                                             alGetSourcef(s.source, AL_CONE_OUTER_GAIN, &gain);
+                                             return GainToVolume(gain);
+                                         });
+}
+
+} // namespace sound

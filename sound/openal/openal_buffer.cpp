@@ -1,0 +1,74 @@
+// Uploading a sound into an OpenAL buffer and releasing it.
+#include "openal_buffer.h"
+
+#include "live_objects.h"
+#include "openal_context.h"
+#include "openal_device.h"
+
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace sound {
+
+using openal::ContextGuard;
+using openal::LiveKind;
+
+namespace {
+
+base::Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
+{
+    if (alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE) {
+        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
+                     static_cast<ALsizei>(mono.size_bytes()), sampleRate);
+        return openal::CheckAl("alBufferData");
+    }
+    std::vector<ALshort> pcm(mono.size());
+    std::transform(mono.begin(), mono.end(), pcm.begin(), [](float sample) {
+        return static_cast<ALshort>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+    });
+    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(ALshort)), sampleRate);
+    return openal::CheckAl("alBufferData");
+}
+
+} // namespace
+
+OpenAlBuffer::~OpenAlBuffer()
+{
+    if (!device || !buffer)
+        return;
+    ContextGuard guard(device->context);
+    if (!guard.ok())
+        return; // nothing can be released without the context; the device frees it
+    alDeleteBuffers(1, &buffer);
+    openal::CountDestroyed(LiveKind::Buffer);
+}
+
+base::Result<std::shared_ptr<const OpenAlBuffer>>
+OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float> mono,
+                     const WAVEFORMATEX &format)
+{
+    auto state = std::make_shared<OpenAlBuffer>();
+    state->device = device;
+    state->frames = static_cast<ALint>(mono.size());
+    state->format = format;
+
+    ContextGuard guard(device->context);
+    if (base::Status status = openal::CheckCurrent(guard); !status)
+        return status.error();
+
+    alGenBuffers(1, &state->buffer);
+    if (base::Status status = openal::CheckAl("alGenBuffers"); !status) {
+        state->buffer = 0;
+        return status.error();
+    }
+    openal::CountCreated(LiveKind::Buffer);
+    if (base::Status status = Upload(state->buffer, mono, format.samplesPerSec); !status)
+        return status.error();
+    return std::shared_ptr<const OpenAlBuffer>(std::move(state));
+}
+
+} // namespace sound

@@ -1,0 +1,320 @@
+// Opening, resetting and closing an OpenAL device and its context.
+#include "openal_device.h"
+
+#include "live_objects.h"
+#include "openal_context.h"
+#include "openal_source.h"
+
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace sound {
+
+using openal::ContextGuard;
+using openal::LiveKind;
+
+namespace {
+
+constexpr float kSpeedOfSound = 343.3f;
+// How far the mixing clock must run on from where watching began before the output counts as
+// started: more than its first buffers, which are mixed before it plays.
+constexpr std::int64_t kClockRunningNs = 500'000'000;
+
+// Every handle alive, so that a check that has only the OpenAL device finds its handle.
+// The layer is used from one thread.
+std::vector<OpenAlDevice *> &Handles()
+{
+    static std::vector<OpenAlDevice *> handles;
+    return handles;
+}
+
+} // namespace
+
+OpenAlDevice::OpenAlDevice()
+{
+    Handles().push_back(this);
+}
+
+OpenAlDevice::~OpenAlDevice()
+{
+    std::erase(Handles(), this);
+    if (context) {
+        // Never leave a destroyed context current; another device's context stays as it is.
+        if (alcGetCurrentContext() == context)
+            alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        openal::CountDestroyed(LiveKind::Context);
+    }
+    if (device) {
+        alcCloseDevice(device);
+        openal::CountDestroyed(LiveKind::Device);
+    }
+}
+
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
+{
+    auto state = std::make_shared<OpenAlDevice>();
+    alcGetError(nullptr);
+    state->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+    if (!state->device) {
+        // OpenAL's own error code here is a generic one that says nothing of the cause.
+        alcGetError(nullptr);
+        if (!name.empty())
+            return base::Error { "alcOpenDevice",
+                                 "the output device \"" + name
+                                         + "\" could not be opened: it was unplugged, or its sound "
+                                           "server stopped or no longer offers it. Choose another "
+                                           "output device, or Default." };
+        return base::Error { "alcOpenDevice",
+                             "no audio output device could be opened. Start the sound server "
+                             "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
+                             "ALSOFT_LOGLEVEL=3 shows why." };
+    }
+    openal::CountCreated(LiveKind::Device);
+    state->openedAs = name;
+    // Made with HRTF off, the layer's default rendering, so that a first buffer without HRTF
+    // needs no reset of the device and one with HRTF needs one.
+    const bool canAskHrtf = alcIsExtensionPresent(state->device, "ALC_SOFT_HRTF") == ALC_TRUE;
+    const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
+    if (base::Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
+        return status.error();
+    state->hrtfRequested = false;
+    state->WatchClock();
+    return state;
+}
+
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
+{
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
+        return base::Error { "alcIsExtensionPresent",
+                             "OpenAL has no loopback devices (ALC_SOFT_loopback)" };
+    if (sampleRate <= 0)
+        return base::Error { "alcLoopbackOpenDeviceSOFT",
+                             "loopback sample rate " + std::to_string(sampleRate)
+                                     + " is not positive" };
+    auto state = std::make_shared<OpenAlDevice>();
+    alcGetError(nullptr);
+    state->device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!state->device)
+        return openal::AlcFailure(nullptr, "alcLoopbackOpenDeviceSOFT");
+    openal::CountCreated(LiveKind::Device);
+    state->loopbackRate = sampleRate;
+    if (alcIsRenderFormatSupportedSOFT(state->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
+        != ALC_TRUE)
+        return base::Error { "alcIsRenderFormatSupportedSOFT",
+                             "stereo float at " + std::to_string(sampleRate)
+                                     + " Hz is not a loopback format OpenAL can render" };
+    const ALCint attributes[] = { ALC_FREQUENCY,
+                                  sampleRate,
+                                  ALC_FORMAT_CHANNELS_SOFT,
+                                  ALC_STEREO_SOFT,
+                                  ALC_FORMAT_TYPE_SOFT,
+                                  ALC_FLOAT_SOFT,
+                                  ALC_HRTF_SOFT,
+                                  ALC_FALSE,
+                                  0 };
+    if (base::Status status = state->CreateContext(attributes); !status)
+        return status.error();
+    state->hrtfRequested = false;
+    return state;
+}
+
+base::Status OpenAlDevice::CreateContext(const ALCint *attributes)
+{
+    alcGetError(device);
+    context = alcCreateContext(device, attributes);
+    if (!context)
+        return openal::AlcFailure(device, "alcCreateContext");
+    openal::CountCreated(LiveKind::Context);
+
+    // The law and constants the layer promises, set rather than assumed.
+    ContextGuard guard(context);
+    if (base::Status status = openal::CheckCurrent(guard); !status)
+        return status;
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alSpeedOfSound(kSpeedOfSound);
+    alDopplerFactor(1.0f);
+    return openal::CheckAl("alDistanceModel");
+}
+
+base::Status OpenAlDevice::RequestHrtf(bool enabled)
+{
+    if (hrtfRequested == enabled)
+        return base::Status::Ok();
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE) {
+        // Without the extension there is only panning, which is what "off" asks for.
+        hrtfRequested = enabled;
+        return base::Status::Ok();
+    }
+    const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
+    std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
+    if (enabled && !hrtfDataSet.empty()) {
+        base::Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
+        if (!index)
+            return index.error();
+        attributes.insert(attributes.end(), { ALC_HRTF_ID_SOFT, index.value() });
+    }
+    if (loopbackRate != 0) {
+        // A loopback device forgets its format unless the reset repeats it.
+        attributes.insert(attributes.end(),
+                          { ALC_FREQUENCY, loopbackRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT });
+    }
+    attributes.push_back(0);
+    alcGetError(device);
+    if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
+        return openal::AlcFailure(device, "alcResetDeviceSOFT");
+    hrtfRequested = enabled;
+    // The reset restarts the output, which may again take a while to pull samples.
+    WatchClock();
+    return base::Status::Ok();
+}
+
+base::Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
+{
+    std::vector<std::string> names;
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE)
+        return names;
+    alcGetError(device);
+    ALCint count = 0;
+    alcGetIntegerv(device, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
+    if (base::Status status = openal::CheckAlc(device, "alcGetIntegerv"); !status)
+        return status.error();
+    for (ALCint i = 0; i < count; ++i) {
+        const ALCchar *name = alcGetStringiSOFT(device, ALC_HRTF_SPECIFIER_SOFT, i);
+        if (!name)
+            return openal::AlcFailure(device, "alcGetStringiSOFT");
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
+{
+    base::Result<std::vector<std::string>> names = HrtfDataSets();
+    if (!names)
+        return names.error();
+    const std::vector<std::string> &offered = names.value();
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i] == hrtfDataSet)
+            return static_cast<int>(i);
+    }
+    std::string list;
+    for (const std::string &name : offered)
+        list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
+    return base::Error { operation,
+                         "the HRTF data set \"" + hrtfDataSet
+                                 + "\" is not among those the engine offers for this output ("
+                                 + (list.empty() ? std::string("none") : list)
+                                 + "). Choose another data set, or Default." };
+}
+
+base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
+{
+    if (name == hrtfDataSet)
+        return base::Status::Ok();
+    const std::string previous = std::exchange(hrtfDataSet, name);
+    if (!name.empty()) {
+        if (base::Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
+            hrtfDataSet = previous;
+            return index.error();
+        }
+    }
+    // The next request resets the device, even if it asks for HRTF again.
+    hrtfRequested.reset();
+    return base::Status::Ok();
+}
+
+OpenAlDevice *OpenAlDevice::Owning(ALCdevice *device)
+{
+    const auto &handles = Handles();
+    const auto found = std::ranges::find_if(
+            handles, [device](const OpenAlDevice *handle) { return handle->device == device; });
+    return found == handles.end() ? nullptr : *found;
+}
+
+std::optional<ClockReading> OpenAlDevice::ReadClock() const
+{
+    // A loopback device mixes only when asked: its clock says nothing of an output.
+    if (loopbackRate != 0 || !device
+        || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE)
+        return std::nullopt;
+    ALCint64SOFT clock = 0;
+    alcGetError(device);
+    alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    if (alcGetError(device) != ALC_NO_ERROR)
+        return std::nullopt;
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return ClockReading { clock,
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() };
+}
+
+void OpenAlDevice::WatchClock()
+{
+    clockStart_ = ReadClock();
+    clockSeen_.reset();
+}
+
+bool OpenAlDevice::OutputLost()
+{
+    if (clockStalled_ || !openal::IsConnected(device))
+        return true;
+    const std::optional<ClockReading> now = ReadClock();
+    if (!now || !clockStart_)
+        return false;
+    if (!clockSeen_) {
+        clockStalled_ = ClockStalled(*clockStart_, *now, true);
+        if (now->deviceNs - clockStart_->deviceNs > kClockRunningNs)
+            clockSeen_ = now;
+        return clockStalled_;
+    }
+    clockStalled_ = ClockStalled(*clockSeen_, *now, false);
+    clockSeen_ = now;
+    return clockStalled_;
+}
+
+base::Status OpenAlDevice::CheckOutput()
+{
+    if (!OutputLost())
+        return base::Status::Ok();
+    return base::Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
+                                       : "alcGetIntegerv(ALC_CONNECTED)",
+                         openal::kLostOutput, base::ErrorKind::OutputLost };
+}
+
+void OpenAlDevice::AddSource(const std::shared_ptr<OpenAlSource> &source)
+{
+    std::erase_if(sources_, [](const std::weak_ptr<OpenAlSource> &s) { return s.expired(); });
+    sources_.push_back(source);
+}
+
+std::vector<std::shared_ptr<OpenAlSource>> OpenAlDevice::LiveSources() const
+{
+    std::vector<std::shared_ptr<OpenAlSource>> live;
+    for (const auto &weak : sources_) {
+        if (auto source = weak.lock())
+            live.push_back(std::move(source));
+    }
+    return live;
+}
+
+base::Status OpenAlDevice::SetRolloff(float factor)
+{
+    openal::ContextGuard guard(context);
+    if (base::Status status = openal::CheckCurrent(guard); !status)
+        return status;
+    if (base::Status status = CheckOutput(); !status)
+        return status;
+    for (const auto &source : LiveSources())
+        alSourcef(source->source, AL_ROLLOFF_FACTOR, factor);
+    if (base::Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
+        return status;
+    rolloff_ = factor;
+    return base::Status::Ok();
+}
+
+} // namespace sound

@@ -1,0 +1,98 @@
+// Making and releasing a 3D OpenAL source.
+#include "openal_source.h"
+
+#include "coordinates.h"
+#include "live_objects.h"
+#include "openal_buffer.h"
+#include "openal_context.h"
+#include "openal_device.h"
+
+#include <AL/alext.h>
+
+#include <cfloat>
+
+namespace sound {
+
+using openal::ContextGuard;
+using openal::LiveKind;
+
+namespace {
+
+base::Result<ALint> FindResampler(const std::string &name)
+{
+    if (alIsExtensionPresent("AL_SOFT_source_resampler") != AL_TRUE)
+        return base::Error { "alIsExtensionPresent",
+                             "OpenAL cannot choose a resampler (AL_SOFT_source_resampler)" };
+    const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
+    for (ALint i = 0; i < count; ++i) {
+        const ALchar *each = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i);
+        if (each && name == each)
+            return i;
+    }
+    if (base::Status status = openal::CheckAl("alGetStringiSOFT"); !status)
+        return status.error();
+    return base::Error { "alGetStringiSOFT", "OpenAL has no \"" + name + "\" resampler" };
+}
+
+} // namespace
+
+OpenAlSource::~OpenAlSource()
+{
+    if (!device || !source)
+        return;
+    ContextGuard guard(device->context);
+    if (!guard.ok())
+        return; // nothing can be released without the context; the device frees it
+    alDeleteSources(1, &source); // stops it first, and lets go of its buffer
+    openal::CountDestroyed(LiveKind::Source);
+}
+
+base::Result<std::shared_ptr<OpenAlSource>>
+OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler)
+{
+    auto state = std::make_shared<OpenAlSource>();
+    const std::shared_ptr<OpenAlDevice> device = buffer->device;
+    state->device = device;
+    state->buffer = std::move(buffer);
+
+    ContextGuard guard(device->context);
+    if (base::Status status = openal::CheckCurrent(guard); !status)
+        return status.error();
+
+    // Named, never left to the engine: its default differs between releases.
+    base::Result<ALint> resamplerIndex = FindResampler(resampler);
+    if (!resamplerIndex)
+        return resamplerIndex.error();
+
+    alGenSources(1, &state->source);
+    if (base::Status status = openal::CheckAl("alGenSources"); !status) {
+        state->source = 0;
+        return status.error();
+    }
+    openal::CountCreated(LiveKind::Source);
+
+    // The defaults of a new 3D buffer, all set explicitly: OpenAL's own cone direction is
+    // "none" (omnidirectional), which would make every cone do nothing.
+    const ALuint id = state->source;
+    const auto forward = ToOpenAl({ 0, 0, 1 });
+    alSourcei(id, AL_BUFFER, static_cast<ALint>(state->buffer->buffer));
+    alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(id, AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(id, AL_MAX_DISTANCE, FLT_MAX);
+    alSourcef(id, AL_ROLLOFF_FACTOR, device->Rolloff());
+    alSource3f(id, AL_POSITION, 0, 0, 0);
+    alSource3f(id, AL_VELOCITY, 0, 0, 0);
+    alSourcefv(id, AL_DIRECTION, forward.data());
+    alSourcef(id, AL_CONE_INNER_ANGLE, 360.0f);
+    alSourcef(id, AL_CONE_OUTER_ANGLE, 360.0f);
+    alSourcef(id, AL_CONE_OUTER_GAIN, 1.0f);
+    alSourcef(id, AL_GAIN, 1.0f);
+    alSourcei(id, AL_SOURCE_RESAMPLER_SOFT, resamplerIndex.value());
+    if (base::Status status = openal::CheckAl("alSourcei"); !status)
+        return status.error();
+
+    device->AddSource(state);
+    return state;
+}
+
+} // namespace sound

@@ -1,0 +1,258 @@
+// Building, playing, moving and releasing the window's sound scene.
+#include "sound_scene.h"
+
+namespace sound {
+
+namespace {
+
+// Orientation of the listener: facing +Z with +Y up.
+constexpr float kFront[3] = { 0, 0, 1 };
+constexpr float kTop[3] = { 0, 1, 0 };
+
+// The source's cone: full level only straight down its axis, -5 dB outside 70 degrees.
+constexpr std::int32_t kConeInside = 0;
+constexpr std::int32_t kConeOutside = 70;
+constexpr std::int32_t kConeOutsideVolume = -500;
+
+/// Aims the source's cone from where it stands at the listener.
+base::Status AimConeAtListener(SoundScene &scene, const base::PlanePosition &place)
+{
+    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
+    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
+    return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+}
+
+} // namespace
+
+std::string AlgorithmName(const QualityOptions &options)
+{
+    // Three separate tests, as the option group allows exactly one: the last selected wins.
+    std::string name;
+    if (options.low)
+        name = DS3DALG_NO_VIRTUALIZATION;
+    if (options.medium)
+        name = DS3DALG_HRTF_LIGHT;
+    if (options.high)
+        name = DS3DALG_HRTF_FULL;
+    return name;
+}
+
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const ShowWarning &showWarning, const RootMaker &makeRoot)
+{
+    DSBUFFERDESC sourceDesc;
+    DSBUFFERDESC primaryDesc;
+
+    if (!scene.audioRoot) {
+        scene.audioRoot = makeRoot();
+        if (!scene.audioRoot)
+            return base::Error { "DirectX8", "the audio root object could not be created" };
+    }
+
+    // The default output, or the one the user chose by name.
+    const OutputChoice &output = settings.output;
+    auto created = scene.audioRoot->DirectSoundCreate(output.device);
+    if (!created)
+        return created.status();
+    scene.soundDevice = created.value();
+    // Calls go through our own reference: the scene's can be emptied while the warning is up.
+    const std::shared_ptr<DirectSound8> device = scene.soundDevice;
+    if (auto status = device->ChooseHrtfDataSet(output.hrtf); !status)
+        return status;
+
+    if (auto status = device->SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
+        return status;
+
+    if (scene.sourceBuffer) {
+        if (auto status = scene.sourceBuffer->Stop(); !status)
+            return status;
+    }
+    scene.sourceBuffer.reset();
+
+    // The first load tells the file's format; the second makes the buffer that is kept.
+    sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
+    const std::string path = settings.soundFile;
+    auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    if (!firstLoad)
+        return firstLoad.status();
+    scene.sourceBuffer = firstLoad.value();
+
+    SceneSettings now = settings;
+    if (sourceDesc.format.channels > 1) {
+        now = showWarning(kMonoWarning, kMonoWarningTitle);
+        // The warning runs the event loop; if the window shut the scene down meanwhile,
+        // there is nothing left to build.
+        if (scene.soundDevice != device)
+            return base::Status::Ok();
+    }
+
+    sourceDesc.algorithm3D = AlgorithmName(now.quality);
+    auto secondLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    if (!secondLoad)
+        return secondLoad.status();
+    scene.sourceBuffer = secondLoad.value();
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> buffer = scene.sourceBuffer;
+
+    auto source3D = buffer->GetDirectSound3DBuffer();
+    if (!source3D)
+        return source3D.status();
+    scene.source3D = source3D.value();
+
+    primaryDesc.flags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    auto primary = device->CreatePrimarySoundBuffer(primaryDesc);
+    if (!primary)
+        return primary.status();
+    auto listener = primary.value()->GetDirectSound3DListener();
+    if (!listener)
+        return listener.status();
+    scene.listener3D = listener.value();
+
+    if (auto status = listener.value()->SetOrientation(kFront[0], kFront[1], kFront[2], kTop[0],
+                                                       kTop[1], kTop[2], DS3D_IMMEDIATE);
+        !status)
+        return status;
+
+    DirectSound3DBuffer8 &source = *source3D.value();
+    if (auto status = source.SetConeAngles(kConeInside, kConeOutside, DS3D_IMMEDIATE); !status)
+        return status;
+    if (auto status = source.SetConeOutsideVolume(kConeOutsideVolume, DS3D_IMMEDIATE); !status)
+        return status;
+
+    const base::PlanePosition place = base::PlaceSource(now.angle, now.distance);
+    if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+        return status;
+
+    if (auto status = buffer->SetVolume(now.volume); !status)
+        return status;
+
+    // The rest of the controls reach the new scene through the same calls as their changes
+    // do, so what is heard matches what the window shows from the start.
+    if (auto status = AimConeAtListener(scene, place); !status)
+        return status;
+    if (auto status = SetSourceVelocity(scene, now.velocityX, now.velocityY, now.velocityZ);
+        !status)
+        return status;
+    if (auto status = SetDopplerFactor(scene, now.doppler); !status)
+        return status;
+    return SetRolloffFactor(scene, now.rolloff);
+}
+
+base::Status BeginPlay(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return base::Status::Ok();
+    return scene.sourceBuffer->Play(DSBPLAY_LOOPING);
+}
+
+base::Status StopPlay(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return base::Status::Ok();
+    if (auto status = scene.sourceBuffer->Stop(); !status)
+        return status;
+    return scene.sourceBuffer->SetCurrentPosition(0);
+}
+
+base::Status Shutdown(SoundScene &scene)
+{
+    if (!scene.sourceBuffer)
+        return base::Status::Ok();
+    // A lost output plays nothing: there is no sound to stop, only objects to release.
+    if (!OutputLost(scene)) {
+        if (auto status = scene.sourceBuffer->Stop(); !status)
+            return status;
+    }
+    // The 3D buffer and the listener keep what they use alive until the scene itself goes.
+    scene.sourceBuffer.reset();
+    scene.soundDevice.reset();
+    scene.audioRoot.reset();
+    return base::Status::Ok();
+}
+
+base::Status ReleaseScene(SoundScene &scene)
+{
+    // Dropped on the way out, so that a failed (or throwing) shutdown still lets them go.
+    struct DropHandles
+    {
+        SoundScene &scene;
+        ~DropHandles()
+        {
+            scene.listener3D.reset();
+            scene.source3D.reset();
+            scene.sourceBuffer.reset();
+            scene.soundDevice.reset();
+            scene.audioRoot.reset();
+        }
+    } drop { scene };
+    return Shutdown(scene);
+}
+
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
+{
+    if (!scene.source3D)
+        return base::Status::Ok();
+    const base::PlanePosition place = base::PlaceSource(angleDegrees, distanceMetres);
+    if (auto status = scene.source3D->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+        return status;
+    return AimConeAtListener(scene, place);
+}
+
+base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                               std::int16_t tenthsZ)
+{
+    if (!scene.source3D)
+        return base::Status::Ok();
+    return scene.source3D->SetVelocity(static_cast<float>(tenthsX / 10.0),
+                                       static_cast<float>(tenthsY / 10.0),
+                                       static_cast<float>(tenthsZ / 10.0), DS3D_IMMEDIATE);
+}
+
+base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor)
+{
+    if (!scene.listener3D)
+        return base::Status::Ok();
+    return scene.listener3D->SetDopplerFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+}
+
+base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor)
+{
+    if (!scene.listener3D)
+        return base::Status::Ok();
+    return scene.listener3D->SetRolloffFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+}
+
+base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
+{
+    if (!scene.sourceBuffer)
+        return base::Status::Ok();
+    return scene.sourceBuffer->SetVolume(hundredthsOfDb);
+}
+
+bool OutputLost(const SoundScene &scene)
+{
+    return scene.soundDevice && scene.soundDevice->OutputLost();
+}
+
+base::Result<SceneReport> ReportScene(const SoundScene &scene)
+{
+    SceneReport report;
+    if (!scene.sourceBuffer || !scene.soundDevice)
+        return report;
+    report.built = true;
+    auto device = scene.soundDevice->GetDeviceReport();
+    if (!device)
+        return device.error();
+    report.device = device.value();
+    auto playing = scene.sourceBuffer->IsPlaying();
+    if (!playing)
+        return playing.error();
+    report.playing = playing.value();
+    auto resampler = scene.sourceBuffer->GetResamplerName();
+    if (!resampler)
+        return resampler.error();
+    report.resampler = resampler.value();
+    report.algorithm3D = scene.sourceBuffer->Algorithm3D();
+    return report;
+}
+
+} // namespace sound

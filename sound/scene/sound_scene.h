@@ -1,0 +1,108 @@
+// The window's sound scene: its audio objects, how they are built, played, moved and released.
+#pragma once
+
+#include "audio_platform.h"
+#include "output_choice.h"
+#include "placement.h"
+#include "scene_report.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sound {
+
+/// The audio state of the main window. A handle is present when it refers to an object.
+struct SoundScene
+{
+    std::shared_ptr<DirectX8> audioRoot;
+    std::shared_ptr<DirectSound8> soundDevice;
+    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
+    std::shared_ptr<DirectSound3DBuffer8> source3D;
+    std::shared_ptr<DirectSound3DListener8> listener3D;
+    std::int32_t listenerX = 0;
+    std::int32_t listenerZ = 0;
+};
+
+/// Which quality option buttons are selected.
+struct QualityOptions
+{
+    bool low = false;
+    bool medium = false;
+    bool high = false;
+};
+
+/// The 3D algorithm name for the selected option ("" when none is selected).
+std::string AlgorithmName(const QualityOptions &options);
+
+/// What setup takes from the window: its controls as they stand when read, and where the
+/// sound comes from and goes to.
+struct SceneSettings
+{
+    std::uintptr_t windowHandle = 0;
+    /// The output device and HRTF data set to ask for; the defaults unless chosen.
+    OutputChoice output;
+    /// The full path of the sound file to load.
+    std::string soundFile;
+    QualityOptions quality;
+    std::int16_t angle = 0;
+    std::int16_t distance = 0;
+    std::int16_t volume = 0;
+    /// The velocity bars, in tenths of a metre per second.
+    std::int16_t velocityX = 0;
+    std::int16_t velocityY = 0;
+    std::int16_t velocityZ = 0;
+    std::int16_t doppler = 0;
+    std::int16_t rolloff = 0;
+};
+
+/// Shows the mono warning (prompt, title) in a modal box with the critical icon and, once it is
+/// dismissed, returns the settings as they stand then. The box runs the event loop, so the
+/// controls may change while it is up: setup has used the output, the window and the file by
+/// then, and builds the rest of the scene (the quality and every bar) from what this returns.
+using ShowWarning
+        = std::function<SceneSettings(const std::string &prompt, const std::string &title)>;
+
+/// Makes the root object when the scene has none; the window's maker opens the default
+/// output, a test's maker a loopback device.
+using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
+
+/// The prompt and title shown when the sound file has more than one channel.
+inline constexpr const char *kMonoWarning
+        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
+          "file";
+inline constexpr const char *kMonoWarningTitle = "error";
+
+/// Builds (or rebuilds) the scene from the settings' sound file. Afterwards every bar has
+/// reached the sound, just as its live control below passes it.
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const ShowWarning &showWarning, const RootMaker &makeRoot);
+
+/// Playback: each does nothing while the scene has no source buffer.
+base::Status BeginPlay(SoundScene &scene);
+base::Status StopPlay(SoundScene &scene);
+/// Stops the sound and empties the source buffer, the device and the root, in that order.
+/// The 3D buffer and the listener still hold what they use until the scene itself goes.
+/// After the output was lost there is nothing to stop: it only empties them.
+base::Status Shutdown(SoundScene &scene);
+/// Releases the whole scene: shuts it down as Shutdown does, then drops every handle,
+/// dependants first, so that each object goes with its last reference. The handles are
+/// dropped however the shutdown ends; its outcome is returned.
+base::Status ReleaseScene(SoundScene &scene);
+
+/// Live controls: each does nothing while the handle it needs is empty.
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);
+base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
+                               std::int16_t tenthsZ);
+base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
+base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
+base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
+
+/// True once the scene's device has lost its output.
+bool OutputLost(const SoundScene &scene);
+
+/// What the engine does with the scene: its output, HRTF, resampler and whether it plays.
+base::Result<SceneReport> ReportScene(const SoundScene &scene);
+
+} // namespace sound
