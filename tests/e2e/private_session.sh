@@ -214,16 +214,36 @@ await_sound() {
     fail "no ${sound_seconds} s of sound in the recording (heard: $levels)"
 }
 
-# OpenAL Soft's wave writer begins its file again at each device reset: 1.19 rewinds and writes
-# over it, 1.24 appends a new header after the old one, which keeps the length of the take
-# before the reset (none, when nothing played yet) and is all a reader sees. Copies the last take,
-# what played after the last reset, to OUT.
+# OpenAL Soft's wave writer begins its file again at each device reset. 1.19 rewinds and writes
+# over it. 1.24 writes the new header where the last take's samples began (just after the length
+# it filled in for them) and then appends the new samples at the end of the file: between the
+# header and them lie the old take's samples beyond the header's size, and since the header is
+# not a whole number of frames, reading on from it would start mid-frame, its channels swapped.
+# Copies the last take, what played after the last reset, to OUT: that header, then the samples
+# from where the file ended at the reset.
 #   last_wave_take FILE OUT
 last_wave_take() {
-    local offset
-    offset=$(grep -obUaF 'WAVEfmt ' "$1" | tail -n 1 | cut -d: -f1)
-    [ -n "$offset" ] || fail "$1 holds no wave header"
-    tail -c "+$((offset - 8 + 1))" "$1" > "$2"
+    python3 - "$1" "$2" << 'EOF_TAKE' || fail "$1 holds no wave take"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+start = data.rfind(b'WAVEfmt ') - 8
+if start < 0:
+    sys.exit(1)
+fmt_size = struct.unpack_from('<I', data, start + 16)[0]
+samples = start + 20 + fmt_size + 8
+if data[samples - 8:samples - 4] != b'data':
+    sys.exit(1)
+header = bytearray(data[start:samples])
+# The length filled in for the take before, where 1.24 puts the next header; none before the
+# first take, or where nothing played.
+before = struct.unpack_from('<I', data, start - 4)[0] if start >= 4 else 0xFFFFFFFF
+if before != 0xFFFFFFFF:
+    samples = max(samples, start + before)
+take = data[samples:]
+struct.pack_into('<I', header, 4, len(header) - 8 + len(take))
+struct.pack_into('<I', header, len(header) - 4, len(take))
+open(sys.argv[2], 'wb').write(header + take)
+EOF_TAKE
 }
 
 # Ends a run: kills the processes given (empty ids are skipped), stops its sound server if it
