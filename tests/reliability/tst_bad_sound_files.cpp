@@ -190,9 +190,7 @@ void TestBadSoundFiles::loads()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
         QCOMPARE(warnings.size(), size_t(channels > 1 ? 1 : 0));
         for (const auto &[prompt, title] : warnings) {
@@ -264,9 +262,7 @@ void TestBadSoundFiles::refused()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
         const QString reason = QString::fromStdString(status.error().reason);
@@ -307,9 +303,7 @@ void TestBadSoundFiles::nonFiniteSamples()
     const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
     soundtest::Warnings warnings;
     SoundScene scene;
-    const base::Status status
-            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
     if (!status.ok()) {
         // Refusing the file is as good, if the reason names it.
         QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
@@ -356,9 +350,7 @@ void TestBadSoundFiles::namedPipe()
     SoundScene scene;
     QElapsedTimer clock;
     clock.start();
-    const base::Status status
-            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
     const qint64 waited = clock.elapsed();
     {
         std::lock_guard lock(mutex);

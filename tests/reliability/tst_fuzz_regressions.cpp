@@ -118,9 +118,7 @@ void TestFuzzRegressions::replay()
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
         soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(BeginPlay(scene).ok());

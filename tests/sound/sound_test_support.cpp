@@ -194,6 +194,13 @@ sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &sett
     };
 }
 
+base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
+                                  Warnings &shown)
+{
+    return sound::InitialiseDirectSound(scene, settings, NoteWarning(shown, settings),
+                                        [] { return sound::DirectX8::CreateLoopback(kRate); });
+}
+
 base::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
 {
     root = sound::DirectX8::CreateLoopback(kRate);

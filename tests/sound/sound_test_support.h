@@ -76,6 +76,10 @@ using Warnings = std::vector<std::pair<std::string, std::string>>;
 sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
                                std::function<void()> whileUp = {});
 
+/// Runs setup with settings on a loopback device at kRate, noting every warning in shown.
+base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
+                                  Warnings &shown);
+
 /// A loopback device at 48 kHz with one looping 3D source and the listener.
 struct LoopbackScene
 {

@@ -37,9 +37,7 @@ class TestOutputChoice : public QObject
         settings.quality = quality;
         settings.output.hrtf = hrtf;
         soundtest::Warnings warnings;
-        if (base::Status status
-            = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                    [] { return DirectX8::CreateLoopback(soundtest::kRate); });
+        if (base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
             !status)
             return status;
         if (base::Status status = BeginPlay(scene); !status)
