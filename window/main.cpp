@@ -1,6 +1,7 @@
 // Start: the command line, then the application, its one window, and the event loop until the
 // window closes.
 #include "command_line.h"
+#include "engine_settings.h"
 #include "main_window.h"
 #include "output_choice.h"
 
@@ -150,6 +151,12 @@ void StopHoldingMessages()
 
 int main(int argc, char *argv[])
 {
+    // Before the first OpenAL call, while one thread runs: it sets the environment.
+    if (const base::Status layered = sound::LayerEngineSettings(); !layered)
+        window::PrintError(QStringLiteral("cannot add the program's settings to ALSOFT_CONF: ")
+                                   + QString::fromStdString(layered.error().Describe()),
+                           { QStringLiteral("It is left as it is; the sound may not follow the "
+                                            "desktop's output changes.") });
     // Read before Qt starts its display connection: --help works without a display.
     const std::optional<window::CommandLine> read = ReadCommandLine(argc, argv);
     if (!read)
