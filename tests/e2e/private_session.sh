@@ -65,8 +65,10 @@ finish() {
 # and the program reach this server and no other; start_pipewire also exports the
 # DBUS_SESSION_BUS_ADDRESS of its session. $sound_server names the server (pulseaudio or
 # pipewire); $server_pids holds its processes' ids. kill_sound_server kills them all at once,
-# as a crash would; stop_sound_server does that and ends the D-Bus session too: call it from
-# the cleanup trap (a second call does nothing). A server that ends, or does not answer within
+# as a crash would; restart_sound_server WORK SINK [SINK2] starts the same server again with the
+# same sinks (PipeWire on the same D-Bus session), as a user's desktop does after a crash;
+# stop_sound_server kills it and ends the D-Bus session too: call it from the cleanup trap (a
+# second call does nothing). A server that ends, or does not answer within
 # 10 s, calls fail after printing its log.
 sound_server=
 server_pids=
@@ -132,7 +134,7 @@ start_pulseaudio() {
     local loads=(--load=module-native-protocol-unix) sink
     for sink in "$@"; do loads+=(--load="module-null-sink sink_name=$sink rate=48000 channels=2"); done
     pulseaudio --daemonize=no --system=false --exit-idle-time=-1 --disallow-exit -n "${loads[@]}" \
-        > "$work/pulseaudio.log" 2>&1 &
+        >> "$work/pulseaudio.log" 2>&1 &
     server_pids=$!
     await_pactl "$work/pulseaudio.log"
     await_sinks "$@"
@@ -146,7 +148,17 @@ start_pipewire() {
     # wireplumber keeps its state, the default sink among it, under the private home.
     eval "$(dbus-launch --sh-syntax)" || fail "dbus-launch did not start a session bus"
     server_dbus_pid=$DBUS_SESSION_BUS_PID
-    pipewire > "$work/pipewire.log" 2>&1 &
+    run_pipewire "$work" "$@"
+}
+
+# pipewire, wireplumber and pipewire-pulse on the D-Bus session start_pipewire started, with
+# null sinks; their logs grow at each start.
+run_pipewire() {
+    local work=$1
+    shift
+    # A killed server leaves its socket behind: waiting for it would not wait at all.
+    rm -f "$XDG_RUNTIME_DIR/pipewire-0"
+    pipewire >> "$work/pipewire.log" 2>&1 &
     server_pids=$!
     for _ in $(seq 100); do
         [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
@@ -159,9 +171,9 @@ start_pipewire() {
     mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
     printf 'bluez_monitor.properties["with-logind"] = false\n' \
         > "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/80-no-logind.lua"
-    wireplumber > "$work/wireplumber.log" 2>&1 &
+    wireplumber >> "$work/wireplumber.log" 2>&1 &
     server_pids="$server_pids $!"
-    pipewire-pulse > "$work/pipewire-pulse.log" 2>&1 &
+    pipewire-pulse >> "$work/pipewire-pulse.log" 2>&1 &
     server_pids="$server_pids $!"
     await_pactl "$work/pipewire.log" "$work/wireplumber.log" "$work/pipewire-pulse.log"
     local sink
@@ -170,6 +182,16 @@ start_pipewire() {
             || fail "pipewire-pulse did not load a null sink $sink"
     done
     await_sinks "$@"
+}
+
+restart_sound_server() {
+    local work=$1
+    shift
+    case "$sound_server" in
+    pulseaudio) start_pulseaudio "$work" "$@" ;;
+    pipewire) run_pipewire "$work" "$@" ;;
+    *) fail "no sound server to start again" ;;
+    esac
 }
 
 kill_sound_server() {

@@ -8,6 +8,9 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
                                        words, the status line after Initialise and Begin Play
   read_accessible.py press NAME        the action of the button NAME
   read_accessible.py set NAME VALUE    the value of the scroll bar NAME, in its readout's unit
+  read_accessible.py watch             the status line's words each time they change, until
+                                       ended: "MS<TAB>WORDS", MS the Unix time in milliseconds,
+                                       the lines of WORDS joined by " | "
   read_accessible.py orca LOG          with Orca writing its debug LOG: what it speaks on a Tab
                                        walk round the window (WID, from the start at the plan)
                                        and after changes by key and by the Value interface
@@ -397,6 +400,22 @@ def orca(log):
     for finding in orca_findings(spoken):
         expect(False, finding)
 
+def watch(top):
+    status = find(top, pyatspi.ROLE_LABEL, "Sound status")
+    last = None
+    while True:
+        # A program stopped by a signal answers nothing until it goes on: a call that times out
+        # is asked again.
+        try:
+            words = status.description
+        except Exception:  # pylint: disable=broad-except
+            words = last
+        if words is not None and words != last:
+            print("%d\t%s" % (time.time() * 1000, words.replace("\n", " | ")), flush=True)
+            last = words
+        time.sleep(0.05)
+
+
 def main():
     command = sys.argv[1] if len(sys.argv) > 1 else "dump"
     if command == "dump":
@@ -411,6 +430,8 @@ def main():
         check_status(top)
     elif command == "orca":
         orca(sys.argv[2])
+    elif command == "watch":
+        watch(top)
     elif command == "press":
         action = find(top, pyatspi.ROLE_PUSH_BUTTON, sys.argv[2]).queryAction()
         expect(action.doAction(0), "%s pressed" % sys.argv[2])

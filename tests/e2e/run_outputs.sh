@@ -1,0 +1,392 @@
+#!/usr/bin/env bash
+# Runs the real program on a sound server of its own with two outputs (null sinks "first", the
+# default, and "second"), both recorded from their monitors, while the desktop changes where the
+# sound goes during playback. The status line is read on the accessibility bus.
+#   run_outputs.sh VIRELDA X_CLOSE SERVER default   the default output becomes second: heard
+#                                                   there within 1 s, first silent, the status
+#                                                   line never names first again
+#   run_outputs.sh VIRELDA X_CLOSE SERVER move      the stream is moved to second: heard there,
+#                                                   and still after 3 s
+#   run_outputs.sh VIRELDA X_CLOSE SERVER unplug    playing on second (--device), second is
+#                                                   removed: heard on first, and the status
+#                                                   line says second is gone
+#   run_outputs.sh VIRELDA X_CLOSE SERVER menu      second chosen in the status line's menu:
+#                                                   heard there within 200 ms, the loop going on
+#   run_outputs.sh VIRELDA X_CLOSE SERVER restart   the server dies and comes back: the status
+#                                                   line waits for it, then the sound is heard
+#                                                   again within 3 s and it says Playing
+#   run_outputs.sh VIRELDA X_CLOSE SERVER pause     the program stopped for 2 s and for 8 s,
+#                                                   then a default change and a move: it plays
+#                                                   on and never tells of a lost output
+#   run_outputs.sh VIRELDA X_CLOSE SERVER restart_close  the server dies, the window is closed
+#                                                   while it waits: exit 0
+# SERVER is pulseaudio or pipewire. The times measured are printed as "TIME: ...".
+set -euo pipefail
+program=$1
+x_close=$2
+server=$3
+mode=$4
+here=$(dirname "$0")
+# shellcheck source=private_session.sh
+source "$here/private_session.sh"
+
+# A failure shows what the status line said last and what the program printed.
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
+    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; tail -n 20 "$work/app.log"; fi >&2
+    exit 1
+}
+python=/usr/bin/python3
+tools=(Xvfb xdotool pactl parecord sox dbus-launch)
+case "$server" in
+pulseaudio) tools+=(pulseaudio) ;;
+pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
+*) fail "unknown sound server $server" ;;
+esac
+for tool in "${tools[@]}"; do
+    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
+"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+
+work=$(mktemp -d)
+xvfb_pid=
+dbus_pid=
+bus_pid=
+watch_pid=
+app_pid=
+record_pids=()
+cleanup() {
+    end_run "$work" "$app_pid" "$watch_pid" "${record_pids[@]}" "$bus_pid" "$dbus_pid" "$xvfb_pid"
+}
+trap cleanup EXIT
+
+start_private_x "$work"
+use_private_home "$work"
+unset DBUS_SESSION_BUS_ADDRESS
+"start_$server" "$work" first second
+pactl info | grep -E '^Server Name'
+# The accessibility bus on the session bus: PipeWire's own, or one of the run's.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    eval "$(dbus-launch --sh-syntax)"
+    dbus_pid=$DBUS_SESSION_BUS_PID
+fi
+/usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/at-spi.log" 2>&1 &
+bus_pid=$!
+a11y_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        > /dev/null 2>&1
+}
+wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a11y_bus_answers
+
+# The engine's own choice of backend, as a user has it; no JACK server may start for it.
+unset ALSOFT_DRIVERS
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
+export JACK_NO_START_SERVER=1
+# The engine names the sinks by their descriptions, in the server's order.
+for _ in $(seq 50); do
+    "$program" --list-devices > "$work/devices" 2> "$work/list.log" || true
+    [ "$(wc -l < "$work/devices")" -eq 2 ] && break
+    sleep 0.2
+done
+[ "$(wc -l < "$work/devices")" -eq 2 ] || fail "the engine does not list the two sinks"
+engine_name() {
+    local index
+    index=$(pactl list short sinks | cut -f 2 | grep -nx "$1" | cut -d: -f1)
+    sed -n "${index}p" "$work/devices"
+}
+first_name=$(engine_name first)
+second_name=$(engine_name second)
+second_index=$(pactl list short sinks | cut -f 2 | grep -nx second | cut -d: -f1)
+echo "the sinks are first '$first_name' and second '$second_name'"
+
+# Each sink's monitor recorded as it sounds, one stereo frame of 16 bits at 48000 Hz in every
+# four bytes; a recording ends with its server, and a new one is begun as NAME2 and so on.
+# Recordings follow the desktop's changes too unless kept where they are: PulseAudio moves one on
+# the monitor of the default sink along with the default unless a default source is set,
+# WirePlumber unless the recording may not be moved.
+raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
+bytes_per_second=192000
+record() {
+    pactl set-default-source first.monitor || fail "pactl set-default-source failed"
+    parecord --device="$1.monitor" --raw --format=s16le --rate=48000 --channels=2 \
+        --latency-msec=20 --property=node.dont-reconnect=true "$work/$2.raw" &
+    record_pids+=($!)
+}
+stop_recording() {
+    local pid
+    for pid in "${record_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done
+    record_pids=()
+}
+# The length of recording NAME so far, in whole frames.
+recorded() {
+    local size
+    size=$(stat -c %s "$work/$1.raw" 2> /dev/null) || size=0
+    echo $((size - size % 4))
+}
+grown_to() { [ "$(recorded "$1")" -ge "$2" ]; }
+# The recording's bytes FROM to TO (to its end if not given) as a file of their own.
+part() {
+    local to=${3:-$(recorded "$1")}
+    dd if="$work/$1.raw" of="$work/part.raw" iflag=skip_bytes,count_bytes bs=64K skip="$2" \
+        count="$((to - $2))" status=none
+}
+# Levels, as heard_levels prints them, of recording NAME's bytes FROM to TO.
+levels_between() {
+    part "$@"
+    heard_levels "${raw[@]}" "$work/part.raw"
+}
+# Seconds from byte FROM of recording NAME to its first sound; nothing when it holds none yet.
+onset_after() {
+    local bytes seconds
+    bytes=$(($(recorded "$1") - $2))
+    read -r seconds _ < <(levels_between "$1" "$2")
+    awk -v s="$seconds" -v t="$bytes" -v b="$bytes_per_second" \
+        'BEGIN { if (s > 0) printf "%.3f\n", t / b - s }'
+}
+# True once recording NAME holds sound after byte FROM.
+sounds_after() { [ -n "$(onset_after "$1" "$2")" ]; }
+# True when the last 0.4 s of recording NAME, longer than one loop of the sound, hold sound.
+sounds_now() {
+    local to seconds
+    to=$(recorded "$1")
+    [ "$to" -ge 76800 ] || return 1
+    read -r seconds _ < <(levels_between "$1" $((to - 76800)) "$to")
+    awk -v s="$seconds" 'BEGIN { exit !(s > 0) }'
+}
+# Fails unless recording NAME's second after byte FROM (waited for) is loud, or silent.
+#   expect_level NAME FROM loud|silent WHAT
+expect_level() {
+    local to=$(($2 + bytes_per_second)) seconds left right
+    wait_until 10 "the recording of $1 stopped" grown_to "$1" "$to"
+    read -r seconds left right < <(levels_between "$1" "$2" "$to")
+    echo "$4: $1 has $seconds s of sound, RMS left $left, right $right"
+    if [ "$3" = loud ]; then
+        awk -v l="$left" -v r="$right" 'BEGIN { exit !(l + r > 0.004) }' || fail "$4: $1 does not hear the sound"
+    else
+        awk -v l="$left" -v r="$right" 'BEGIN { exit !(l + r < 0.0004) }' || fail "$4: $1 is not silent"
+    fi
+}
+# The seconds of silence longer than 0.1 s in recording NAME's bytes FROM to TO, after its
+# first sound: the blip's own quiet end is shorter.
+gaps_between() {
+    local whole kept
+    part "$@"
+    whole=$(sox "${raw[@]}" "$work/part.raw" -n silence 1 0.01 0.1% stat 2>&1 | awk '/^Length/ {print $3}')
+    kept=$(sox "${raw[@]}" "$work/part.raw" -n silence 1 0.01 0.1% -1 0.1 0.1% stat 2>&1 \
+        | awk '/^Length/ {print $3}')
+    awk -v w="$whole" -v k="$kept" 'BEGIN { printf "%.3f\n", w - k }'
+}
+# Waits for sound on NAME after byte FROM and prints how long after FROM it began.
+#   time_to_sound NAME FROM SECONDS WHAT
+time_to_sound() {
+    wait_until "$3" "$4: no sound on $1 within $3 s" sounds_after "$1" "$2"
+    onset_after "$1" "$2"
+}
+
+# The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ...").
+status_log=$work/status
+watch_status() {
+    "$python" "$here/read_accessible.py" watch > "$status_log" 2> "$work/watch.log" &
+    watch_pid=$!
+    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
+}
+status_now() { tail -n 1 "$status_log" | cut -f 2-; }
+# The words shown at or after the time given (Unix milliseconds), one text a line.
+status_since() { awk -F '\t' -v t="$1" '$1 >= t { print $2 }' "$status_log"; }
+status_has() { status_now | grep -qF -- "$1"; }
+status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
+# The output the line names: its Output line without the rate.
+output_named() { awk -F ' [|] ' '{ for (i = 1; i <= NF; ++i) if ($i ~ /^Output: /) {
+    sub(/^Output: /, "", $i); sub(/, [0-9]+ Hz$/, "", $i); print $i } }'; }
+now_ms() { date +%s%3N; }
+seconds_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { printf "%.3f\n", (b - a) / 1000 }'; }
+
+# What the program said, without the engine's log.
+program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
+lost_text="Sound output lost: waiting for the sound server"
+# Fails if the status line ever told of a lost output since the time given.
+never_lost_since() {
+    if status_since "$1" | grep -qF "Sound output lost"; then
+        status_since "$1" >&2
+        fail "$2: the status line told of a lost output"
+    fi
+}
+
+args=()
+[ "$mode" = unplug ] && args=("--device=$second_name")
+playing_on=first
+[ "$mode" = unplug ] && playing_on=second
+record first first
+record second second
+(cd / && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) \
+    || { cat "$work/app.log"; fail "no window appeared"; }
+xdotool windowfocus --sync "$wid"
+watch_status
+xdotool key alt+i
+wait_until 10 "the program opened no stream on $server" has_stream
+xdotool key alt+b
+wait_until 10 "the status line does not say Playing" status_starts Playing
+wait_until 10 "no sound on $playing_on after Begin Play" sounds_now "$playing_on"
+echo "status line: $(status_now)"
+other=second
+[ "$playing_on" = second ] && other=first
+from=$(recorded "$playing_on")
+from_other=$(recorded "$other")
+expect_level "$playing_on" "$from" loud "playing"
+expect_level "$other" "$from_other" silent "playing"
+
+# The program's stream on the server, and the sink it plays on.
+stream_id() { pactl list short sink-inputs | awk 'NR == 1 { print $1 }'; }
+stream_sink() {
+    local sink
+    sink=$(pactl list short sink-inputs | awk 'NR == 1 { print $2 }')
+    pactl list short sinks | awk -v s="$sink" '$1 == s { print $2 }'
+}
+
+# Sends the sound to second by COMMAND..., and checks it is heard there within 1 s, first silent.
+# The time from the command to the sound on second goes to $moved_after.
+moved_after=
+sent_to_second() {
+    local what=$1 from_first from_second
+    shift
+    from_first=$(recorded first)
+    from_second=$(recorded second)
+    "$@" || fail "$what: $* failed"
+    moved_after=$(time_to_sound second "$from_second" 5 "$what")
+    echo "TIME: $what -> sound on second: $moved_after s"
+    awk -v t="$moved_after" 'BEGIN { exit !(t <= 1) }' || fail "$what: heard on second only after $moved_after s"
+    expect_level second $((from_second + bytes_per_second)) loud "$what, from 1 s on"
+    expect_level first $((from_first + bytes_per_second)) silent "$what, from 1 s on"
+}
+
+case "$mode" in
+default)
+    changed_ms=$(now_ms)
+    sent_to_second "default output second" pactl set-default-sink second
+    # From when the sound moved on, the line names the desktop's default or second, never first.
+    sleep 1
+    named_since=$(awk -v c="$changed_ms" -v m="$moved_after" 'BEGIN { printf "%d", c + m * 1000 }')
+    status_since "$named_since" | output_named | sort -u > "$work/named"
+    echo "the Output line since the sound moved: $(paste -sd ';' "$work/named")"
+    [ -s "$work/named" ] || fail "the status line names no output"
+    while read -r named; do
+        [ "$named" = "the desktop's default output" ] || [ "$named" = "$second_name" ] \
+            || fail "after the default change the status line names '$named'"
+    done < "$work/named"
+    ;;
+move)
+    sent_to_second "stream moved to second" pactl move-sink-input "$(stream_id)" second
+    # Not pulled back: still there 3 s after the move.
+    from_first=$(recorded first)
+    from_second=$(recorded second)
+    sleep 2
+    expect_level second $((from_second + bytes_per_second)) loud "3 s after the move"
+    expect_level first $((from_first + bytes_per_second)) silent "3 s after the move"
+    [ "$(stream_sink)" = second ] || fail "the stream is on $(stream_sink), not on second"
+    ;;
+unplug)
+    module=$(pactl list short modules | awk -F '\t' '$2 == "module-null-sink" && $3 ~ /sink_name=second( |$)/ { print $1 }')
+    [ -n "$module" ] || fail "no module of the sink second"
+    from_first=$(recorded first)
+    unplugged_ms=$(now_ms)
+    pactl unload-module "$module" || fail "pactl unload-module $module failed"
+    fallback=$(time_to_sound first "$from_first" 5 "second removed")
+    echo "TIME: second removed -> sound on first: $fallback s"
+    expect_level first $((from_first + bytes_per_second * 3 / 2)) loud "second removed, from 1.5 s on"
+    gone="$second_name is gone: playing on the default output"
+    wait_until 5 "the status line does not say '$gone'" status_has "$gone"
+    echo "after $(seconds_since "$unplugged_ms") s the status line says: $(status_now)"
+    never_lost_since "$unplugged_ms" "second removed"
+    ;;
+menu)
+    # As run_two_sinks.sh drives it: the status line is the last tab stop, before the plan.
+    xdotool key shift+Tab shift+F10
+    wait_until 10 "the status line's menu did not open" shows_windows 2
+    xdotool key Down Right
+    wait_until 10 "the menu of output devices did not open" shows_windows 3
+    for _ in $(seq "$second_index"); do xdotool key Down; done
+    from_first=$(recorded first)
+    from_second=$(recorded second)
+    xdotool key Return
+    chosen=$(time_to_sound second "$from_second" 5 "second chosen in the menu")
+    echo "TIME: menu choice -> sound on second: $chosen s"
+    wait_until 10 "the menus did not close on Return" shows_windows 1
+    awk -v t="$chosen" 'BEGIN { exit !(t <= 0.2) }' || fail "second heard only $chosen s after the choice"
+    # The loop goes on there: no break in the two seconds from the first sound.
+    start=$((from_second + $(awk -v t="$chosen" -v b="$bytes_per_second" 'BEGIN { printf "%d", t * b / 4 }') * 4))
+    wait_until 10 "the recording of second stopped" grown_to second $((start + 2 * bytes_per_second))
+    gaps=$(gaps_between second "$start" $((start + 2 * bytes_per_second)))
+    echo "silence on second in the 2 s from its first sound: $gaps s"
+    awk -v g="$gaps" 'BEGIN { exit !(g < 0.05) }' || fail "the sound on second broke off for $gaps s"
+    expect_level first $((from_first + bytes_per_second)) silent "second chosen, from 1 s on"
+    [ "$(status_now | output_named)" = "$second_name" ] \
+        || fail "the status line does not name second: $(status_now)"
+    ;;
+restart | restart_close)
+    killed_ms=$(now_ms)
+    kill_sound_server
+    stop_recording
+    # 1.24's PipeWire backend tells nothing of the loss: the program finds it from the mixing
+    # clock, which takes some seconds.
+    wait_until 15 "the status line does not say '$lost_text'" status_has "$lost_text"
+    echo "after $(seconds_since "$killed_ms") s the status line says: $(status_now)"
+    [ "$(xdotool search --onlyvisible --pid "$app_pid" 2> /dev/null | wc -l)" -eq 1 ] \
+        || fail "the window did not stay alone on the screen"
+    if [ "$mode" = restart_close ]; then
+        xdotool windowfocus --sync "$wid" key ctrl+q
+        finish
+        program_log
+        [ "$code" -eq 0 ] || fail "exit code $code after Ctrl+Q while waiting for the server"
+    else
+        sleep 1
+        restart_sound_server "$work" first second
+        back_ms=$(now_ms)
+        record first first2
+        wait_until 10 "no sound on first within 10 s of the server's return" sounds_now first2
+        back=$(seconds_since "$back_ms")
+        echo "TIME: server back -> sound on first: $back s"
+        awk -v t="$back" 'BEGIN { exit !(t <= 3) }' || fail "heard again only after $back s"
+        wait_until 3 "the status line does not say Playing again" status_starts Playing
+        echo "after $(seconds_since "$back_ms") s the status line says: $(status_now)"
+        expect_level first2 "$(recorded first2)" loud "after the server's return"
+    fi
+    ;;
+pause)
+    started_ms=$(now_ms)
+    for seconds in 2 8; do
+        kill -STOP "$app_pid"
+        sleep "$seconds"
+        kill -CONT "$app_pid"
+        sleep 1
+        expect_level "$playing_on" "$(recorded "$playing_on")" loud "after a stop of $seconds s"
+        if [ "$seconds" = 2 ]; then
+            sent_to_second "after a stop of 2 s, default output second" pactl set-default-sink second
+            playing_on=second
+        else
+            from_first=$(recorded first)
+            pactl move-sink-input "$(stream_id)" first || fail "pactl move-sink-input failed"
+            back=$(time_to_sound first "$from_first" 5 "after a stop of 8 s, moved to first")
+            echo "TIME: after a stop of 8 s, stream moved to first -> sound on first: $back s"
+            expect_level first $((from_first + bytes_per_second)) loud "moved to first, from 1 s on"
+        fi
+    done
+    never_lost_since "$started_ms" "after the stops"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+
+if [ -n "$app_pid" ]; then
+    stop_recording
+    close_window "$wid"
+    finish
+    program_log
+    [ "$code" -eq 0 ] || fail "exit code $code after the close"
+fi
+echo "status line at the end: $(tail -n 1 "$status_log" | cut -f 2-)"
+echo "PASS: $mode on $server"
