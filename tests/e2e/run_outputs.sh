@@ -139,10 +139,10 @@ levels_between() {
 }
 # Seconds from byte FROM of recording NAME to its first sound; nothing when it holds none yet.
 onset_after() {
-    local bytes seconds
-    bytes=$(($(recorded "$1") - $2))
-    read -r seconds _ < <(levels_between "$1" "$2")
-    awk -v s="$seconds" -v t="$bytes" -v b="$bytes_per_second" \
+    local to seconds
+    to=$(recorded "$1")
+    read -r seconds _ < <(levels_between "$1" "$2" "$to")
+    awk -v s="$seconds" -v t=$((to - $2)) -v b="$bytes_per_second" \
         'BEGIN { if (s > 0) printf "%.3f\n", t / b - s }'
 }
 # True once recording NAME holds sound after byte FROM.
@@ -381,6 +381,7 @@ pause)
     ;;
 esac
 
+echo "status line at the end: $(status_now)"
 if [ -n "$app_pid" ]; then
     stop_recording
     close_window "$wid"
@@ -388,5 +389,4 @@ if [ -n "$app_pid" ]; then
     program_log
     [ "$code" -eq 0 ] || fail "exit code $code after the close"
 fi
-echo "status line at the end: $(tail -n 1 "$status_log" | cut -f 2-)"
 echo "PASS: $mode on $server"
