@@ -3,7 +3,8 @@
 # in a private X server, driven from the keyboard:
 #   run_on_server.sh VIRELDA X_CLOSE SERVER play    Alt+I, Alt+B, close: exit 0, louder on the right
 #   run_on_server.sh VIRELDA X_CLOSE SERVER change  the server dies during playback, then one
-#                                                   angle step: the fatal box, exit 1
+#                                                   angle step: no box, the window stays and
+#                                                   waits for the server; a close: exit 0
 #   run_on_server.sh VIRELDA X_CLOSE SERVER close   the server dies, then a close: no message, exit 0
 # SERVER is pulseaudio or pipewire. OpenAL Soft chooses its backend as it would for a user; the
 # run checks that it chose the one meant for that server.
@@ -103,14 +104,16 @@ fi
 
 case "$mode" in
 change)
+    # A lost output is waited out (run_outputs.sh reads what the status line says meanwhile):
+    # the step is taken, no box comes, the program goes on until it is closed.
     xdotool windowfocus --sync "$wid" key Right
-    await_box Virelda
-    xdotool windowfocus --sync "$box" key Return
+    sleep 2
+    kill -0 "$app_pid" 2> /dev/null || { program_log; fail "the program ended after the lost output"; }
+    shows_windows 1 || { program_log; fail "a box came up after the lost output"; }
+    close_window "$wid"
     finish
     program_log
-    [ "$code" -eq 1 ] || fail "exit code $code, not 1, after the lost output"
-    grep -qx 'virelda: SetPosition failed: the sound output was lost: the sound server stopped or the device was removed' \
-        "$work/app.log" || fail "standard error does not name the lost output"
+    [ "$code" -eq 0 ] || fail "exit code $code after closing a window waiting for its output"
     ;;
 close)
     close_window "$wid"

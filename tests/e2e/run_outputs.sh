@@ -193,8 +193,12 @@ watch_status() {
     wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
 }
 status_now() { tail -n 1 "$status_log" | cut -f 2-; }
-# The words shown at or after the time given (Unix milliseconds), one text a line.
-status_since() { awk -F '\t' -v t="$1" '$1 >= t { print $2 }' "$status_log"; }
+# The words shown from the time given (Unix milliseconds) on, one text a line: those shown then,
+# and every change after.
+status_since() {
+    awk -F '\t' -v t="$1" '$1 < t { shown = $2; next } !done { if (shown != "") print shown; done = 1 }
+        { print $2 } END { if (!done && shown != "") print shown }' "$status_log"
+}
 status_has() { status_now | grep -qF -- "$1"; }
 status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
 # The output the line names: its Output line without the rate.
