@@ -29,9 +29,10 @@ std::vector<int> AzimuthCounts()
 {
     std::vector<int> counts;
     for (int e = 0; e < kElevations; ++e) {
-        const double elevation = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
-        counts.push_back(std::max(1, static_cast<int>(std::lround(kAzimuthsAtEyeLevel
-                                                                   * std::cos(elevation)))));
+        const double elevation
+                = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
+        counts.push_back(std::max(
+                1, static_cast<int>(std::lround(kAzimuthsAtEyeLevel * std::cos(elevation)))));
     }
     return counts;
 }
@@ -82,7 +83,8 @@ std::vector<unsigned char> DataSet(std::uint32_t rate, int delayFrames)
     // How far each response points to the right of the head, from -1 (left) to 1 (right).
     std::vector<double> rightward;
     for (int e = 0; e < kElevations; ++e) {
-        const double elevation = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
+        const double elevation
+                = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
         for (int a = 0; a < azimuths[e]; ++a)
             rightward.push_back(std::cos(elevation)
                                 * std::sin(2 * std::numbers::pi * a / azimuths[e]));

@@ -54,7 +54,8 @@ class TestHrtfSetChoice : public QObject
         soundtest::Heard heard;
         if (base::Status status = soundtest::Render(*scene.soundDevice, 2048, heard); !status)
             return status;
-        if (base::Status status = soundtest::Render(*scene.soundDevice, soundtest::kRate / 2, heard);
+        if (base::Status status
+            = soundtest::Render(*scene.soundDevice, soundtest::kRate / 2, heard);
             !status)
             return status;
         const base::Result<SceneReport> report = ReportScene(scene);
