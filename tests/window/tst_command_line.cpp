@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,22 @@ bool Matches(const QString &actual, const QString &expected)
     if (expected.startsWith(u'^'))
         return actual.startsWith(expected.mid(1));
     return actual == expected;
+}
+
+// Qt 6.8, started under a locale that is not UTF-8 (none set, as on a minimal system), first
+// warns that it switched to a UTF-8 one: that is Qt's, and comes before anything of ours. What
+// is left is the program's own; nothing else is taken off.
+QString WithoutQtLocaleWarning(const QString &stdErr)
+{
+    // moc reads this file too, and misreads raw strings: plain literals.
+    static const QRegularExpression warning(QStringLiteral(
+            "^Detected locale \"[^\"\\n]*\" with character encoding \"[^\"\\n]*\", which is not "
+            "UTF-8\\.\\nQt depends on a UTF-8 locale, (and has switched to \"[^\"\\n]*\" "
+            "instead|but has failed to switch to one)\\.\\nIf this causes problems, "
+            "reconfigure your locale\\. See the locale\\(1\\) manual\\nfor more "
+            "information\\.\\n"));
+    const QRegularExpressionMatch found = warning.match(stdErr);
+    return found.hasMatch() ? stdErr.mid(found.capturedLength()) : stdErr;
 }
 
 } // namespace
@@ -129,9 +146,13 @@ private slots:
         program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", arguments);
         QVERIFY(program.waitForStarted());
 
+        // Read once: what the program printed in its first second counts as much as the rest.
+        QByteArray stdErrBytes;
         if (code == kRunning) {
             // Still there with its window after a second: nothing refused the command line.
-            QVERIFY2(!program.waitForFinished(1000), program.readAllStandardError().constData());
+            const bool ended = program.waitForFinished(1000);
+            stdErrBytes = program.readAllStandardError();
+            QVERIFY2(!ended, stdErrBytes.constData());
             program.kill();
             QVERIFY(program.waitForFinished());
         } else {
@@ -146,8 +167,9 @@ private slots:
         } else {
             QVERIFY2(Matches(stdOut, out), qPrintable(stdOut));
         }
-        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
-        QVERIFY2(Matches(stdErr, err), qPrintable(stdErr));
+        stdErrBytes += program.readAllStandardError();
+        const QString stdErr = QString::fromLocal8Bit(stdErrBytes);
+        QVERIFY2(Matches(WithoutQtLocaleWarning(stdErr), err), qPrintable(stdErr));
     }
 
     // Qt's own start-up warnings come before the one line that says why no window opened; none
