@@ -206,6 +206,7 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
     case base::FileProblem::Directory:
         return Problem(path, "is a directory, not a sound file");
     case base::FileProblem::CannotExamine:
+        return Problem(path, "cannot be read: " + opened.Why().Describe());
     case base::FileProblem::NotRegular:
         return Problem(path, "is not a regular file (a pipe, a device or a socket)");
     }
