@@ -2,10 +2,13 @@
 #include "own_hrtf_set.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -206,6 +209,49 @@ private slots:
         const QString qtOwn = err.chopped(reason.size());
         QVERIFY2(!qtOwn.contains(QStringLiteral("virelda")), qPrintable(err));
         QVERIFY2(qtOwn.contains(qtWarning), qPrintable(err));
+    }
+
+    // The documentation's --hrtf examples name sets of each release, which differ: one of them
+    // must be a set this engine offers, so that a reader can paste it here.
+    void documentedSets_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("manual page") << QStringLiteral(VIRELDA_MAN_PAGE);
+        QTest::newRow("README") << QStringLiteral(VIRELDA_SOURCE_DIR "/README.md");
+    }
+    void documentedSets()
+    {
+        QFETCH(QString, document);
+        QFile file(document);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(document));
+        // roff writes a hyphen as "\-".
+        const QString text = QString::fromUtf8(file.readAll())
+                                     .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        static const QRegularExpression example(
+                QStringLiteral("--hrtf=(?:\"([^\"\\n]+)\"|([^\\s\"]+))"));
+        QStringList named;
+        for (const QRegularExpressionMatch &found : example.globalMatch(text))
+            named << (found.hasCaptured(1) ? found.captured(1) : found.captured(2));
+        QVERIFY2(!named.isEmpty(), qPrintable(document));
+
+        // The system's sets only, as on a stock installation.
+        QTemporaryDir noOwnSets;
+        QVERIFY(noOwnSets.isValid());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), noOwnSets.path());
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", { "--list-hrtf" });
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList offered = QString::fromLocal8Bit(program.readAllStandardOutput())
+                                            .split(u'\n', Qt::SkipEmptyParts);
+        const bool oneOffered = std::any_of(named.begin(), named.end(), [&](const QString &name) {
+            return offered.contains(name);
+        });
+        QVERIFY2(oneOffered,
+                 qPrintable(document + " names " + named.join(", ") + "; the engine offers "
+                            + offered.join(", ")));
     }
 };
 
