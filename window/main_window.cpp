@@ -627,19 +627,21 @@ base::Status frmMain::build(sound::SceneSettings &settings, const sound::ShowWar
 
 void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
 {
-    releaseScene();
+    if (!builtWith_)
+        return;
     // What the scene was built with, and the bars as they stand.
     sound::SceneSettings settings = ReadSceneSettings();
     settings.output = output;
     settings.soundFile = builtWith_->soundFile;
     settings.quality = builtWith_->quality;
+    releaseScene();
     // The user has answered the mono warning once: the scene is built as it was then.
     const auto quiet = [&settings](const std::string &, const std::string &) { return settings; };
     base::Status built = build(settings, quiet);
     if (built)
         built = sound::ResumePlay(scene_, position);
     if (!built && NoOutputYet(built.error())) {
-        builtWith_->output = settings.output;
+        builtWith_ = settings;
         if (waiting_)
             releaseScene();
         else
@@ -666,7 +668,8 @@ void frmMain::rebuildHere(const sound::OutputChoice &output)
 
 void frmMain::reopen()
 {
-    rebuild(builtWith_->output, { playing_, 0 });
+    if (builtWith_)
+        rebuild(builtWith_->output, { playing_, 0 });
 }
 
 void frmMain::enterWaiting()
@@ -705,6 +708,8 @@ void frmMain::watchEvents(const std::vector<sound::OutputEvent> &events)
             reopen();
             return;
         }
+        if (!builtWith_)
+            return;
         if (builtWith_->output.device.empty()) {
             // Not every server moves a stream on the default output along with the default.
             if (Has(events, sound::OutputEvent::DefaultChanged))
@@ -717,9 +722,10 @@ void frmMain::watchEvents(const std::vector<sound::OutputEvent> &events)
 
 void frmMain::checkChosenOutput()
 {
-    const std::string &device = builtWith_->output.device;
-    if (device.empty())
+    if (!builtWith_ || builtWith_->output.device.empty())
         return;
+    const sound::OutputChoice chosen = builtWith_->output;
+    const std::string &device = chosen.device;
     const base::Result<bool> offered = sound::OutputOffered(device);
     if (!offered) {
         // The list may come back readable; the sound plays on meanwhile.
@@ -731,7 +737,7 @@ void frmMain::checkChosenOutput()
         return;
     warning_ = GoneText(device);
     output_.device.clear();
-    rebuildHere({ {}, builtWith_->output.hrtf });
+    rebuildHere({ {}, chosen.hrtf });
 }
 
 void frmMain::startWatch()
