@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace base {
@@ -30,6 +32,24 @@ RegularFile RegularFile::Open(const char *path)
         return { FileProblem::NotRegular, 0 };
     }
     return file;
+}
+
+Error RegularFile::Why() const
+{
+    assert(problem_ != FileProblem::None);
+    switch (problem_) {
+    case FileProblem::None:
+        break;
+    case FileProblem::CannotOpen:
+        return { "open", std::strerror(error_) };
+    case FileProblem::CannotExamine:
+        return { "fstat", std::strerror(error_) };
+    case FileProblem::Directory:
+        return { "open", std::strerror(EISDIR) };
+    case FileProblem::NotRegular:
+        return { "open", "Not a regular file" };
+    }
+    return { "open", "no problem" };
 }
 
 RegularFile::RegularFile(RegularFile &&other) noexcept

@@ -1,6 +1,8 @@
 // Opening a file for reading only when it is a regular file, without blocking on the way.
 #pragma once
 
+#include "status.h"
+
 #include <sys/stat.h>
 
 namespace base {
@@ -31,6 +33,9 @@ public:
     FileProblem problem() const { return problem_; }
     /// The errno of CannotOpen and CannotExamine; 0 otherwise.
     int error() const { return error_; }
+    /// Why the path is not open, as the call that found it says it: { "fstat", "Input/output
+    /// error" }, { "open", "Is a directory" }. Only when problem() is not None.
+    Error Why() const;
     /// What fstat said of the open file; meaningful only when problem() is None.
     const struct stat &status() const { return status_; }
     /// Hands the descriptor to the caller, who closes it from then on; -1 if none is open.

@@ -14,8 +14,16 @@ enum class ErrorKind {
     /// A call failed; the device, if any, still plays.
     Failed,
     /// The device's output is gone (the sound server stopped, the device was removed): every
-    /// later call on it fails the same way.
+    /// later call on it fails the same way. The sound may come back on a new device.
     OutputLost,
+    /// No output could be opened at all: no sound server answers and no device is there.
+    NoOutput,
+    /// The output chosen by name cannot be opened (unplugged, no longer offered); the default
+    /// output may still be there.
+    Gone,
+    /// The engine turned a request down (an HRTF data set it does not offer, a list it cannot
+    /// give); what was there before still plays.
+    Refused,
 };
 
 /// What went wrong: the call that failed and why, in words a user can read, and its kind.

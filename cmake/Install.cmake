@@ -34,20 +34,27 @@ foreach(_virelda_size IN ITEMS 16x16 32x32)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual page names the folders the package installs into, taken from the destinations
+# above (a hyphen is a minus sign to roff unless escaped).
+set(VIRELDA_PACKAGE_PREFIX /usr)
+string(REPLACE "-" "\\-" VIRELDA_MAN_APPDIR ${VIRELDA_PACKAGE_PREFIX}/${VIRELDA_INSTALL_APPDIR})
+string(REPLACE "-" "\\-" VIRELDA_MAN_BINDIR ${VIRELDA_PACKAGE_PREFIX}/${CMAKE_INSTALL_BINDIR})
+set(VIRELDA_MAN_PAGE ${CMAKE_BINARY_DIR}/virelda.1)
+configure_file(${PROJECT_SOURCE_DIR}/data/virelda.1.in ${VIRELDA_MAN_PAGE} @ONLY)
+
 # The manual page and the changelog go out compressed the way Debian expects them (gzip -9, no
 # name or time stamp in the header, so the package is the same for the same sources).
 set(_virelda_gz_dir ${CMAKE_BINARY_DIR}/install-gz)
 set(_virelda_gz_files)
-foreach(_virelda_doc IN ITEMS virelda.1 debian/changelog)
+foreach(_virelda_doc IN ITEMS ${VIRELDA_MAN_PAGE} ${PROJECT_SOURCE_DIR}/data/debian/changelog)
     get_filename_component(_virelda_doc_name ${_virelda_doc} NAME)
     set(_virelda_gz ${_virelda_gz_dir}/${_virelda_doc_name}.gz)
     add_custom_command(
         OUTPUT ${_virelda_gz}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${_virelda_gz_dir}
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/${_virelda_doc}
-            ${_virelda_gz_dir}/${_virelda_doc_name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${_virelda_doc} ${_virelda_gz_dir}/${_virelda_doc_name}
         COMMAND gzip -9nf ${_virelda_gz_dir}/${_virelda_doc_name}
-        DEPENDS ${PROJECT_SOURCE_DIR}/data/${_virelda_doc}
+        DEPENDS ${_virelda_doc}
         VERBATIM)
     list(APPEND _virelda_gz_files ${_virelda_gz})
 endforeach()
@@ -70,7 +77,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Doppler and rolloff factors. A plan of the scene shows where the sound is."
     "Three rendering qualities range from plain panning to head-related"
     "transfer functions for headphones.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${VIRELDA_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Virelda developers <dev@virelda.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -135,10 +135,14 @@ cmake -S "$tree" -B "$out/build" -G Ninja \
     -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON \
     > "$out/configure.log" 2>&1 \
     || { cat "$out/configure.log"; echo "instrumented libsndfile: configure failed" >&2; exit 1; }
-# Every codec on, or the fuzzer would quietly miss its parser.
+# Every codec on, or the fuzzer would quietly miss its parser. A codec is off when its library is
+# not installed, which is what a run before the setup meets first.
 for codec in HAVE_EXTERNAL_XIPH_LIBS HAVE_MPEG; do
-    grep -qE "^#define $codec 1" "$out/build/src/config.h" \
-        || { cat "$out/configure.log"; echo "instrumented libsndfile: $codec is off" >&2; exit 1; }
+    grep -qE "^#define $codec 1" "$out/build/src/config.h" || {
+        echo "instrumented libsndfile: $codec is off (see $out/configure.log); run scripts/setup.sh" \
+            "first: it installs the codec libraries the instrumented build needs" >&2
+        exit 1
+    }
 done
 cmake --build "$out/build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" > "$out/build.log" 2>&1 \
     || { tail -40 "$out/build.log"; echo "instrumented libsndfile: build failed" >&2; exit 1; }

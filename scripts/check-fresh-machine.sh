@@ -8,6 +8,8 @@
 #   3. ./scripts/check-package.sh --install build/ci: the package passes lintian, installs,
 #      starts and is removed again;
 # then, as the other user, from a clone of its own: 4. ./scripts/run.sh shows its window.
+# Debian 13 runs every step with no locale set, as a minimal system has it; Debian 12 with
+# LANG=C.UTF-8.
 # The users are root and "builder", who may use sudo. By default Debian 13 runs 1-3 as builder
 # and Debian 12 as root (--as-user, --as-root choose), so CI, which runs both releases, proves
 # every step under sudo and as root once and the program's window on both releases as both.
@@ -227,12 +229,16 @@ clone() {
     git -C "$root$home/virelda" checkout --quiet --detach "$commit"
     chroot "$root" chown -R "$1:" "$home/virelda"
 }
+# A minimal system has no locale set (a container, a service, a fresh debootstrap), and Qt 6.8
+# warns of it; Debian 13 runs that way, Debian 12 as a desktop login would, so CI proves both.
+locale_env=()
+[ "$release" = 13 ] || locale_env=(LANG=C.UTF-8)
 # Runs a command in the user's clone, with a login's bare environment.
 in_root() {
     local as=$1 home
     home=$(home_of "$as")
     shift
-    chroot "$root" runuser -u "$as" -- env -i HOME="$home" USER="$as" LANG=C.UTF-8 TERM=dumb \
+    chroot "$root" runuser -u "$as" -- env -i HOME="$home" USER="$as" "${locale_env[@]}" TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
         ${CTEST_PARALLEL_LEVEL:+CTEST_PARALLEL_LEVEL="$CTEST_PARALLEL_LEVEL"} \

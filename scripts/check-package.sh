@@ -196,7 +196,25 @@ check_layout() {
     [ "$(sed -n 's/^Icon=//p' "$desktop")" = "$app_id" ] || fail "$desktop does not name the icon $app_id"
     [ -f "$root/usr/share/metainfo/$app_id.metainfo.xml" ] || fail "no $root/usr/share/metainfo/$app_id.metainfo.xml"
     gzip -t "$root/usr/share/man/man1/virelda.1.gz" 2>/dev/null || fail "no manual page $root/usr/share/man/man1/virelda.1.gz"
-    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page"
+    check_manual_files "$root"
+    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page and the files it names"
+}
+
+# Every path that the manual page's FILES section names is there: the program's own (in a folder
+# named virelda) in the package under the root $1, the others (OpenAL Soft's) on this system.
+check_manual_files() {
+    local root=$1 page path where own=0 found
+    page=$root/usr/share/man/man1/virelda.1.gz
+    while IFS= read -r path; do
+        where=""
+        case "$path" in
+        */virelda/* | */virelda) where=$root own=$((own + 1)) ;;
+        esac
+        # A pattern (*.mhr) needs one match; compgen expands it as the shell would.
+        found=$(compgen -G "$where$path" | head -n 1)
+        [ -n "$found" ] || fail "the manual page names $path, which is not in ${where:-this system}"
+    done < <(zcat "$page" | sed -n '/^\.SH FILES/,/^\.SH EXIT/{s/^\.I \(\/.*\)$/\1/p}' | sed 's/\\-/-/g')
+    [ "$own" -gt 0 ] || fail "the manual page's FILES section names none of the program's own files"
 }
 
 # --- Start the program the way a menu would ------------------------------------------------------

@@ -6,9 +6,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-
 #ifndef VIRELDA_VERSION
 #error "VIRELDA_VERSION must be defined by the build"
 #endif
@@ -130,19 +127,9 @@ base::Status CannotOpen(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
     const base::RegularFile file = base::RegularFile::Open(QFile::encodeName(path).constData());
-    switch (file.problem()) {
-    case base::FileProblem::None:
+    if (file.problem() == base::FileProblem::None)
         return base::Status::Ok();
-    case base::FileProblem::CannotOpen:
-        return base::Error { "open", std::strerror(file.error()) };
-    case base::FileProblem::CannotExamine:
-        return base::Error { "fstat", std::strerror(file.error()) };
-    case base::FileProblem::Directory:
-        return base::Error { "open", std::strerror(EISDIR) };
-    case base::FileProblem::NotRegular:
-        return base::Error { "open", "Not a regular file" };
-    }
-    return base::Error { "open", "unknown problem" };
+    return file.Why();
 }
 
 } // namespace window

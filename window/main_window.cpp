@@ -5,6 +5,7 @@
 #include "checked_tab_stop.h"
 #include "form_layout.h"
 #include "output_menu.h"
+#include "output_watch.h"
 #include "picture_box.h"
 #include "plan_drag.h"
 #include "readouts.h"
@@ -29,6 +30,7 @@
 #include <QShortcut>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -60,6 +62,17 @@ base::Status Guarded(const char *operation, const std::function<base::Status()> 
     } catch (...) {
         return base::Error { operation, "unexpected exception" };
     }
+}
+
+bool Has(const std::vector<sound::OutputEvent> &events, sound::OutputEvent event)
+{
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+/// Failures after which the window waits for an output instead of ending its work.
+bool NoOutputYet(const base::Error &error)
+{
+    return error.kind == base::ErrorKind::OutputLost || error.kind == base::ErrorKind::NoOutput;
 }
 
 } // namespace
@@ -118,7 +131,13 @@ void frmMain::createControls()
                    { [this] { return output_; },
                      [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
                      [this](const std::function<base::Status()> &step) {
-                         handle("lblStatus_ContextMenu", [&] { check(step()); });
+                         handle("lblStatus_ContextMenu", [&] {
+                             // A list the engine cannot give is told; the sound plays on.
+                             if (const base::Status shown = step(); !shown) {
+                                 warning_ = RefusedText(shown.error());
+                                 updateStatus();
+                             }
+                         });
                      } });
 
     const std::vector<QWidget *> tabOrder = form.TabStops();
@@ -224,7 +243,20 @@ void frmMain::SetSoundFile(const QString &path)
 void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 {
     output_ = choice;
-    handle("SetOutputChoice", [this] { updateStatus(); });
+    handle("SetOutputChoice", [this] {
+        if (!builtWith_ || builtWith_->output == output_) {
+            updateStatus();
+            return;
+        }
+        warning_.clear();
+        if (waiting_) {
+            // Taken up when an output is back.
+            builtWith_->output = output_;
+            updateStatus();
+            return;
+        }
+        rebuildHere(output_);
+    });
 }
 
 // What setup and the view read from the window.
@@ -302,6 +334,8 @@ void frmMain::closeEvent(QCloseEvent *event)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
+    if (watch_)
+        watch_->Stop();
     check(Guarded("Form_Unload", [this] { return sound::Shutdown(scene_); }));
 }
 
@@ -327,31 +361,61 @@ void frmMain::cmdLoad_Click()
         // Reading a long sound file takes a while.
         const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
-        const auto warn = [this](const std::string &prompt, const std::string &title) {
+        sound::SceneSettings settings = ReadSceneSettings();
+        const auto warn = [this, &settings](const std::string &prompt, const std::string &title) {
             ShowCriticalMessage(prompt, title);
-            return ReadSceneSettings();
+            // The output and the file are in use by now; the rest is read as it stands.
+            sound::SceneSettings now = ReadSceneSettings();
+            now.output = settings.output;
+            now.soundFile = settings.soundFile;
+            settings = now;
+            return now;
         };
-        if (check(sound::InitialiseDirectSound(scene_, ReadSceneSettings(), warn,
-                                               services_.makeRoot))) {
-            loadedFile_ = loading;
+        warning_.clear();
+        const base::Status built = build(settings, warn);
+        if (!built && waiting_ && NoOutputYet(built.error())) {
+            // Still no server: the watch goes on trying, and builds a silent scene.
+            builtWith_ = settings;
+            playing_ = false;
             updateStatus();
+            return;
         }
+        if (!built && built.error().kind == base::ErrorKind::OutputLost) {
+            builtWith_ = settings;
+            enterWaiting();
+            return;
+        }
+        if (!check(built))
+            return;
+        builtWith_ = settings;
+        loadedFile_ = loading;
+        waiting_ = false;
+        // A new scene is silent until Play.
+        playing_ = false;
+        startWatch();
+        updateStatus();
     });
 }
 
 void frmMain::cmdBegin_Click()
 {
     handle("cmdBegin_Click", [this] {
-        if (check(sound::BeginPlay(scene_)))
-            updateStatus();
+        if (!check(sound::BeginPlay(scene_)))
+            return;
+        // While waiting the sound plays once an output is back.
+        if (scene_.sourceBuffer || waiting_)
+            playing_ = true;
+        updateStatus();
     });
 }
 
 void frmMain::cmdEnd_Click()
 {
     handle("cmdEnd_Click", [this] {
-        if (check(sound::StopPlay(scene_)))
-            updateStatus();
+        if (!check(sound::StopPlay(scene_)))
+            return;
+        playing_ = false;
+        updateStatus();
     });
 }
 
@@ -445,14 +509,24 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 
 bool frmMain::updateStatus()
 {
-    const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
-    if (!report) {
-        fail(report.error());
-        return false;
-    }
-    showStatus(StatusText(report.value(), sound::AlgorithmName(Quality()), output_,
+    QString text;
+    if (waiting_) {
+        text = WaitingText();
+    } else {
+        const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+        if (!report)
+            return check(report.error());
+        sound::SceneReport shown = report.value();
+        // A warning takes the resampler's line: the free area holds no more.
+        if (!warning_.isEmpty())
+            shown.resampler.clear();
+        text = StatusText(shown, sound::AlgorithmName(Quality()), output_,
                           { soundFile_, loadedFile_ }, lblStatus->fontMetrics(),
-                          lblStatus->width()));
+                          lblStatus->width());
+    }
+    if (!warning_.isEmpty())
+        text += u'\n' + warning_;
+    showStatus(text);
     return true;
 }
 
@@ -482,6 +556,14 @@ bool frmMain::check(const base::Status &status)
 {
     if (status.ok())
         return true;
+    // A lost output is waited out; on the way out there is only the scene to let go.
+    if (status.error().kind == base::ErrorKind::OutputLost && builtWith_) {
+        if (closed_)
+            releaseScene();
+        else
+            enterWaiting();
+        return false;
+    }
     fail(status.error());
     return false;
 }
@@ -495,8 +577,10 @@ void frmMain::fail(const base::Error &error)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
+    if (watch_)
+        watch_->Stop();
     // The status line says why the work ended, to a screen reader as to the eye.
-    showStatus(error.kind == base::ErrorKind::OutputLost ? LostOutputText() : StoppedText(error));
+    showStatus(StoppedText(error));
     const base::Status reported = Guarded("ReportFatal", [this, &error] {
         services_.reportFatal(this, error);
         return base::Status::Ok();
@@ -515,6 +599,165 @@ void frmMain::releaseScene()
             = Guarded("Shutdown", [this] { return sound::ReleaseScene(scene_); });
     if (!released)
         PrintError(QString::fromStdString(released.error().Describe()));
+}
+
+// The output's life.
+
+base::Status frmMain::build(sound::SceneSettings &settings, const sound::ShowWarning &warn)
+{
+    building_ = true;
+    base::Status built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+    if (!built && built.error().kind == base::ErrorKind::Gone) {
+        // The output chosen by name is not there: the default one plays instead.
+        warning_ = GoneText(settings.output.device);
+        settings.output.device.clear();
+        output_.device.clear();
+        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+    }
+    if (!built && built.error().kind == base::ErrorKind::Refused) {
+        // A data set this output does not offer: the engine's own choice plays instead.
+        warning_ = RefusedText(built.error());
+        settings.output.hrtf.clear();
+        output_.hrtf.clear();
+        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+    }
+    building_ = false;
+    return built;
+}
+
+void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
+{
+    if (!builtWith_)
+        return;
+    // What the scene was built with, and the bars as they stand.
+    sound::SceneSettings settings = ReadSceneSettings();
+    settings.output = output;
+    settings.soundFile = builtWith_->soundFile;
+    settings.quality = builtWith_->quality;
+    releaseScene();
+    // The user has answered the mono warning once: the scene is built as it was then.
+    const auto quiet = [&settings](const std::string &, const std::string &) { return settings; };
+    base::Status built = build(settings, quiet);
+    if (built)
+        built = sound::ResumePlay(scene_, position);
+    if (!built && NoOutputYet(built.error())) {
+        builtWith_ = settings;
+        if (waiting_)
+            releaseScene();
+        else
+            enterWaiting();
+        return;
+    }
+    if (!check(built))
+        return;
+    builtWith_ = settings;
+    waiting_ = false;
+    playing_ = position.playing;
+    updateStatus();
+}
+
+void frmMain::rebuildHere(const sound::OutputChoice &output)
+{
+    const base::Result<sound::PlayPosition> position = sound::ReadPlayPosition(scene_);
+    if (!position) {
+        check(position.error());
+        return;
+    }
+    rebuild(output, position.value());
+}
+
+void frmMain::reopen()
+{
+    if (builtWith_)
+        rebuild(builtWith_->output, { playing_, 0 });
+}
+
+void frmMain::enterWaiting()
+{
+    releaseScene();
+    waiting_ = true;
+    updateStatus();
+    startWatch();
+}
+
+void frmMain::watchLook()
+{
+    if (building_ || !builtWith_)
+        return;
+    handle("OutputWatch_Look", [this] {
+        if (waiting_) {
+            reopen();
+            return;
+        }
+        if (sound::LookForLoss(scene_)) {
+            enterWaiting();
+            return;
+        }
+        // Without the engine's events, a look is how a removed output is noticed.
+        if (!watch_->HearsEvents())
+            checkChosenOutput();
+    });
+}
+
+void frmMain::watchEvents(const std::vector<sound::OutputEvent> &events)
+{
+    if (building_ || !builtWith_)
+        return;
+    handle("OutputWatch_Events", [this, &events] {
+        if (waiting_) {
+            reopen();
+            return;
+        }
+        if (!builtWith_)
+            return;
+        if (builtWith_->output.device.empty()) {
+            // Not every server moves a stream on the default output along with the default.
+            if (Has(events, sound::OutputEvent::DefaultChanged))
+                rebuildHere(builtWith_->output);
+        } else if (Has(events, sound::OutputEvent::Removed)) {
+            checkChosenOutput();
+        }
+    });
+}
+
+void frmMain::checkChosenOutput()
+{
+    if (!builtWith_ || builtWith_->output.device.empty())
+        return;
+    const sound::OutputChoice chosen = builtWith_->output;
+    const std::string &device = chosen.device;
+    const base::Result<bool> offered = sound::OutputOffered(device);
+    if (!offered) {
+        // The list may come back readable; the sound plays on meanwhile.
+        warning_ = RefusedText(offered.error());
+        updateStatus();
+        return;
+    }
+    if (offered.value())
+        return;
+    warning_ = GoneText(device);
+    output_.device.clear();
+    rebuildHere({ {}, chosen.hrtf });
+}
+
+void frmMain::startWatch()
+{
+    if (!watch_) {
+        watch_ = new OutputWatch(
+                this,
+                { [this] { watchLook(); },
+                  [this](const std::vector<sound::OutputEvent> &events) { watchEvents(events); } });
+    }
+    if (watch_->Running())
+        return;
+    // A device that renders into memory has no output to lose or to follow.
+    const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+    if (!waiting_ && report && report.value().built && report.value().device.loopback)
+        return;
+    if (const base::Status started = watch_->Start(); !started) {
+        warning_ = RefusedText(started.error());
+        updateStatus();
+    }
 }
 
 } // namespace window

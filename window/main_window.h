@@ -1,6 +1,7 @@
 // frmMain: the program's one window, its controls and the handlers of their events.
 #pragma once
 
+#include "output_events.h"
 #include "scene_view.h"
 #include "sound_scene.h"
 #include "toolkit.h"
@@ -10,6 +11,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -24,6 +27,7 @@ class PictureBox;
 namespace window {
 
 class BuiltForm;
+class OutputWatch;
 class PlanDrag;
 
 /// What the window takes from outside: where its audio root plays, where the program's files
@@ -53,8 +57,11 @@ public:
     void SetSoundFile(const QString &path);
     /// That file; empty while it is blip.wav.
     QString SoundFilePath() const { return soundFile_; }
-    /// The output device and HRTF data set that the next Initialise asks for.
+    /// The output device and HRTF data set to play on: a built scene moves to them at once,
+    /// and the next Initialise asks for them.
     void SetOutputChoice(const sound::OutputChoice &choice);
+    /// True while the sound output is gone and the window waits for it to come back.
+    bool WaitingForOutput() const { return waiting_; }
 
     /// What the next Initialise builds the scene from: the controls as they stand, and the
     /// full path of the sound file (blip.wav in the program folder unless one was given).
@@ -120,12 +127,44 @@ private:
     void fail(const base::Error &error);
     void releaseScene();
 
+    // The output's life: playing on it, built again on another, or waiting for it.
+    /// Builds the scene from settings, falling back to the default output when the one chosen
+    /// by name cannot be opened; warn answers the mono warning.
+    base::Status build(sound::SceneSettings &settings, const sound::ShowWarning &warn);
+    /// Builds the scene again on that output, from what it was built with and the bars as
+    /// they stand, and plays on from position; waits when no output can be opened.
+    void rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position);
+    /// Builds the scene again on that output, carrying its play position over.
+    void rebuildHere(const sound::OutputChoice &output);
+    /// While waiting: tries the output the scene was built on again.
+    void reopen();
+    /// The output is gone: releases the scene and waits for an output to come back.
+    void enterWaiting();
+    /// Once a second while a scene plays on an output, or while waiting for one.
+    void watchLook();
+    void watchEvents(const std::vector<sound::OutputEvent> &events);
+    /// Falls back to the default output when the one chosen by name is no longer offered.
+    void checkChosenOutput();
+    void startWatch();
+
     WindowServices services_;
     sound::SoundScene scene_;
     QString soundFile_;
     sound::OutputChoice output_;
     /// The file the scene's sound was loaded from; empty for blip.wav.
     QString loadedFile_;
+    /// What the scene was last built with (output, sound file, quality): a rebuild uses them
+    /// with the bars as they stand. Empty until the first Initialise.
+    std::optional<sound::SceneSettings> builtWith_;
+    /// Whether the sound plays, as the user left it: what a rebuild plays on.
+    bool playing_ = false;
+    /// The output is gone; the watch tries to open one again once a second.
+    bool waiting_ = false;
+    /// A scene is being built: the watch waits, as the mono warning may run the event loop.
+    bool building_ = false;
+    /// A warning the status line adds under its facts; cleared by the next Initialise.
+    QString warning_;
+    OutputWatch *watch_ = nullptr;
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;

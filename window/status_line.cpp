@@ -36,19 +36,6 @@ QString Refused(const sound::DeviceReport &device)
     return text;
 }
 
-/// "The new quality and output device apply ...": the choices that differ, in one sentence.
-QString AppliesLater(const QStringList &changed)
-{
-    if (changed.isEmpty())
-        return {};
-    QString what = changed.constLast();
-    if (changed.size() > 1)
-        what = QStringList(changed.begin(), changed.end() - 1).join(QStringLiteral(", "))
-                + QStringLiteral(" and ") + what;
-    return QStringLiteral("The new %1 %2 at the next Initialise.")
-            .arg(what, changed.size() > 1 ? QStringLiteral("apply") : QStringLiteral("applies"));
-}
-
 } // namespace
 
 QString HrtfText(const sound::DeviceReport &device)
@@ -90,21 +77,18 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
 
     QStringList lines;
     lines << (report.playing ? QStringLiteral("Playing") : QStringLiteral("Ready"));
-    QString output = QStringLiteral("Output: ") + Utf8(report.device.name);
+    // Where the server may have moved the sound unseen, the name it had may be the wrong one.
+    QString output = QStringLiteral("Output: ")
+            + (report.device.defaultMayMove ? QStringLiteral("the desktop's default output")
+                                            : Utf8(report.device.name));
     if (report.device.sampleRate > 0)
         output += QStringLiteral(", %1 Hz").arg(report.device.sampleRate);
     lines << output << HrtfText(report.device);
     if (!report.resampler.empty())
         lines << QStringLiteral("Resampler: ") + Utf8(report.resampler);
-    QStringList changed;
+    // The output and the data set chosen apply at once; the quality waits for setup.
     if (chosenAlgorithm != report.algorithm3D)
-        changed << QStringLiteral("quality");
-    if (chosenOutput.device != report.device.asked.device)
-        changed << QStringLiteral("output device");
-    if (chosenOutput.hrtf != report.device.asked.hrtf)
-        changed << QStringLiteral("HRTF data set");
-    if (!changed.isEmpty())
-        lines << AppliesLater(changed);
+        lines << QStringLiteral("The new quality applies at the next Initialise.");
     return lines.join(u'\n');
 }
 
@@ -122,15 +106,33 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
     return text + u'\n' + lead + name;
 }
 
-QString LostOutputText()
+QString WaitingText()
 {
-    return QStringLiteral("Sound output lost: the sound server stopped or the device was "
-                          "removed.");
+    return QStringLiteral("Sound output lost: waiting for the sound server");
+}
+
+QString GoneText(const std::string &device)
+{
+    return QStringLiteral("%1 is gone: playing on the default output").arg(Utf8(device));
+}
+
+QString RefusedText(const base::Error &error)
+{
+    return QStringLiteral("Not done: ") + Utf8(error.Describe());
+}
+
+QString FatalText(const base::Error &error)
+{
+    QString text = Utf8(error.Describe());
+    if (error.kind == base::ErrorKind::NoOutput)
+        text += QStringLiteral(". Start the sound server (PipeWire or PulseAudio), or check "
+                               "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why.");
+    return text;
 }
 
 QString StoppedText(const base::Error &error)
 {
-    return QStringLiteral("Stopped by an error: ") + Utf8(error.Describe());
+    return QStringLiteral("Stopped by an error: ") + FatalText(error);
 }
 
 } // namespace window

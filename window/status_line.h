@@ -22,8 +22,8 @@ struct SoundFileNames
 
 /// The status text for a scene report, one line per fact. chosenAlgorithm is the 3D algorithm
 /// the quality options select now, chosenOutput the output device and HRTF data set chosen
-/// now; what differs from what the scene was built with, the text says applies at the next
-/// setup.
+/// now. A chosen output applies to a built scene at once; a quality that differs from the one
+/// the scene was built with, the text says applies at the next setup.
 QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
                    const sound::OutputChoice &chosenOutput = {});
 
@@ -34,8 +34,18 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
                    const sound::OutputChoice &chosenOutput, const SoundFileNames &file,
                    const QFontMetrics &metrics, int width);
 
-/// The status text once the sound output has gone away.
-QString LostOutputText();
+/// The status text while the sound output is gone and the program waits for it to come back.
+QString WaitingText();
+
+/// The warning when the output chosen by name has gone and the sound plays on the default one.
+QString GoneText(const std::string &device);
+
+/// The warning when the engine turned a request down and the sound plays on as it was.
+QString RefusedText(const base::Error &error);
+
+/// What the user reads of an error that ends the program's work: the facts, and for an error
+/// the user can do something about, what to do.
+QString FatalText(const base::Error &error);
 
 /// The status text once an error other than a lost output has ended the program's work.
 QString StoppedText(const base::Error &error);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -144,7 +145,8 @@ std::string OpenRefusal()
     return "is not a sound file that can be read: " + said;
 }
 
-/// A byte span read through libsndfile's virtual I/O.
+/// A byte span read through libsndfile's virtual I/O, as a file read through lseek(2) and
+/// read(2): the fuzzer must walk the parsers the way a user's file makes them walk.
 struct MemoryFile
 {
     std::span<const std::byte> bytes;
@@ -155,26 +157,29 @@ struct MemoryFile
     static sf_count_t Seek(sf_count_t offset, int whence, void *user)
     {
         MemoryFile &m = Of(user);
-        const sf_count_t size = Length(user);
         sf_count_t base = 0;
         if (whence == SEEK_CUR)
             base = m.position;
         else if (whence == SEEK_END)
-            base = size;
-        // The offset comes from the file's own header and can be anything: clamp it to the
-        // bytes there are without forming base + offset, which could overflow.
-        if (offset > size - base)
-            m.position = size;
-        else if (offset < -base)
-            m.position = 0;
-        else
-            m.position = base + offset;
+            base = Length(user);
+        else if (whence != SEEK_SET)
+            return -1;
+        // The offset comes from the file's own header and can be anything. As lseek refuses a
+        // position before the start or past the largest one, and leaves the position where it
+        // was; past the end is a position, where reads find nothing. base is never negative, so
+        // neither test can overflow.
+        if (offset < -base || offset > std::numeric_limits<sf_count_t>::max() - base)
+            return -1;
+        m.position = base + offset;
         return m.position;
     }
     static sf_count_t Read(void *target, sf_count_t count, void *user)
     {
         MemoryFile &m = Of(user);
-        const sf_count_t n = std::clamp<sf_count_t>(count, 0, Length(user) - m.position);
+        const sf_count_t size = Length(user);
+        if (count <= 0 || m.position >= size)
+            return 0;
+        const sf_count_t n = std::min(count, size - m.position);
         std::memcpy(target, m.bytes.data() + m.position, static_cast<std::size_t>(n));
         m.position += n;
         return n;
@@ -201,6 +206,7 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
     case base::FileProblem::Directory:
         return Problem(path, "is a directory, not a sound file");
     case base::FileProblem::CannotExamine:
+        return Problem(path, "cannot be read: " + opened.Why().Describe());
     case base::FileProblem::NotRegular:
         return Problem(path, "is not a regular file (a pipe, a device or a socket)");
     }

@@ -104,7 +104,7 @@ base::Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std:
     if (level < DSSCL_NORMAL || level > 4)
         return base::Error { "SetCooperativeLevel",
                              "cooperative level " + std::to_string(level) + " is not one of 1..4" };
-    if (base::Status status = CheckOutput("SetCooperativeLevel", device_->device); !status)
+    if (base::Status status = CheckOutput("SetCooperativeLevel", *device_); !status)
         return status;
     // OpenAL shares the output with every other program: there is nothing to arrange.
     return base::Status::Ok();
@@ -112,7 +112,7 @@ base::Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std:
 
 base::Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
 {
-    if (base::Status status = CheckOutput("ChooseHrtfDataSet", device_->device); !status)
+    if (base::Status status = CheckOutput("ChooseHrtfDataSet", *device_); !status)
         return status;
     return device_->ChooseHrtfDataSet(name);
 }
@@ -130,7 +130,7 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
     base::Result<Algorithm> algorithm = FindAlgorithm(desc.algorithm3D);
     if (!algorithm)
         return algorithm.error();
-    if (base::Status status = CheckOutput(operation, device_->device); !status)
+    if (base::Status status = CheckOutput(operation, *device_); !status)
         return status.error();
 
     // Setup loads one file twice in a row: the second load plays what the first uploaded.
@@ -174,7 +174,7 @@ DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
     if (!(desc.flags & DSBCAPS_PRIMARYBUFFER))
         return base::Error { "CreatePrimarySoundBuffer",
                              "the description lacks DSBCAPS_PRIMARYBUFFER" };
-    if (base::Status status = CheckOutput("CreatePrimarySoundBuffer", device_->device); !status)
+    if (base::Status status = CheckOutput("CreatePrimarySoundBuffer", *device_); !status)
         return status.error();
     return std::make_shared<DirectSoundPrimaryBuffer8>(device_, desc.flags);
 }
@@ -192,7 +192,7 @@ base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
     const std::size_t frames = interleavedStereo.size() / 2;
     if (frames > static_cast<std::size_t>(INT_MAX))
         return base::Error { operation, "too many frames for one render" };
-    if (base::Status status = CheckOutput(operation, device_->device); !status)
+    if (base::Status status = CheckOutput(operation, *device_); !status)
         return status;
     alcGetError(device_->device);
     alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
@@ -207,15 +207,15 @@ bool DirectSound8::HrtfEnabled() const
     return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
 }
 
-bool DirectSound8::OutputLost() const
+bool DirectSound8::LookForLoss()
 {
-    return device_->OutputLost();
+    return device_->LookForLoss();
 }
 
 base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
 {
     ALCdevice *alc = device_->device;
-    if (base::Status status = CheckOutput("GetDeviceReport", alc); !status)
+    if (base::Status status = CheckOutput("GetDeviceReport", *device_); !status)
         return status.error();
     DeviceReport report;
     alcGetError(alc);
@@ -224,6 +224,8 @@ base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
     alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
     report.hrtfRequested = device_->hrtfRequested.value_or(false);
     report.asked = { device_->openedAs, device_->hrtfDataSet };
+    report.loopback = device_->loopbackRate != 0;
+    report.defaultMayMove = !report.loopback && device_->openedAs.empty();
     if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
         ALCint status = ALC_HRTF_DISABLED_SOFT;
         alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);

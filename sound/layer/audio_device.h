@@ -71,8 +71,9 @@ public:
     /// request for HRTF: user settings, output format).
     bool HrtfEnabled() const;
     /// True once the output has gone away (sound server stopped, device removed): from then
-    /// on every other call on the device and on what was made on it fails.
-    bool OutputLost() const;
+    /// on every other call on the device and on what was made on it fails. It takes a look
+    /// at the device's mixing clock, as every call does.
+    bool LookForLoss();
     /// The device's name, mixing rate and HRTF state, as the engine reports them now.
     base::Result<DeviceReport> GetDeviceReport() const;
 

@@ -20,7 +20,7 @@ DirectSoundPrimaryBuffer8::GetDirectSound3DListener()
     if (!(flags_ & DSBCAPS_CTRL3D))
         return base::Error { "GetDirectSound3DListener",
                              "the primary buffer was made without DSBCAPS_CTRL3D" };
-    if (base::Status status = CheckOutput("GetDirectSound3DListener", device_->device); !status)
+    if (base::Status status = CheckOutput("GetDirectSound3DListener", *device_); !status)
         return status.error();
     return std::make_shared<DirectSound3DListener8>(device_);
 }
@@ -51,7 +51,7 @@ base::Status DirectSound3DListener8::SetOrientation(float frontX, float frontY, 
     const auto f = ToOpenAl(front);
     const auto t = ToOpenAl(top);
     const float at[6] = { f[0], f[1], f[2], t[0], t[1], t[2] };
-    return WithContext(device_->context, operation, "alListenerfv(AL_ORIENTATION)",
+    return WithContext(*device_, operation, "alListenerfv(AL_ORIENTATION)",
                        [&] { alListenerfv(AL_ORIENTATION, at); });
 }
 
@@ -62,8 +62,7 @@ base::Status DirectSound3DListener8::SetDopplerFactor(float factor, std::int32_t
         return status;
     if (base::Status status = CheckFactor(operation, factor); !status)
         return status;
-    return WithContext(device_->context, operation, "alDopplerFactor",
-                       [&] { alDopplerFactor(factor); });
+    return WithContext(*device_, operation, "alDopplerFactor", [&] { alDopplerFactor(factor); });
 }
 
 base::Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t apply)
@@ -79,7 +78,7 @@ base::Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t
 base::Result<Orientation> DirectSound3DListener8::GetOrientation() const
 {
     return ReadWithContext<Orientation>(
-            device_->context, "GetOrientation", "alGetListenerfv(AL_ORIENTATION)", [&] {
+            *device_, "GetOrientation", "alGetListenerfv(AL_ORIENTATION)", [&] {
                 float at[6] = { 0, 0, 0, 0, 0, 0 };
                 alGetListenerfv(AL_ORIENTATION, at);
                 return Orientation { FromOpenAl(at), FromOpenAl(at + 3) };
@@ -88,8 +87,7 @@ base::Result<Orientation> DirectSound3DListener8::GetOrientation() const
 
 base::Result<float> DirectSound3DListener8::GetDopplerFactor() const
 {
-    return ReadWithContext<float>(device_->context, "GetDopplerFactor",
-                                  "alGetFloat(AL_DOPPLER_FACTOR)",
+    return ReadWithContext<float>(*device_, "GetDopplerFactor", "alGetFloat(AL_DOPPLER_FACTOR)",
                                   [&] { return alGetFloat(AL_DOPPLER_FACTOR); });
 }
 
@@ -100,7 +98,7 @@ base::Result<float> DirectSound3DListener8::GetRolloffFactor() const
     if (sources.empty())
         return device_->Rolloff();
     return ReadWithContext<float>(
-            device_->context, "GetRolloffFactor", "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
+            *device_, "GetRolloffFactor", "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
                 float factor = 0;
                 alGetSourcef(sources.back()->source, AL_ROLLOFF_FACTOR, &factor);
                 return factor;

@@ -14,15 +14,15 @@ namespace sound {
 
 namespace {
 
-ALCcontext *ContextOf(const OpenAlSource &source)
+OpenAlDevice &DeviceOf(const OpenAlSource &source)
 {
-    return source.device->context;
+    return *source.device;
 }
 
 base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
                                        const char *operation, const char *function)
 {
-    return ReadWithContext<Vector3>(ContextOf(source), operation, function, [&] {
+    return ReadWithContext<Vector3>(DeviceOf(source), operation, function, [&] {
         float v[3] = { 0, 0, 0 };
         alGetSourcefv(source.source, param, v);
         return FromOpenAl(v);
@@ -35,7 +35,7 @@ base::Status WriteSourceVector(const OpenAlSource &source, ALenum param, const c
     if (base::Status status = CheckFinite(operation, v); !status)
         return status;
     const auto al = ToOpenAl(v);
-    return WithContext(ContextOf(source), operation, "alSourcefv",
+    return WithContext(DeviceOf(source), operation, "alSourcefv",
                        [&] { alSourcefv(source.source, param, al.data()); });
 }
 
@@ -63,8 +63,7 @@ DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlS
 base::Result<std::shared_ptr<DirectSound3DBuffer8>>
 DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
 {
-    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", source_->device->device);
-        !status)
+    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", *source_->device); !status)
         return status.error();
     return std::make_shared<DirectSound3DBuffer8>(source_);
 }
@@ -75,7 +74,7 @@ base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
         return base::Error { "Play",
                              "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
     const OpenAlSource &s = *source_;
-    return WithContext(ContextOf(s), "Play", "alSourcePlay", [&] {
+    return WithContext(DeviceOf(s), "Play", "alSourcePlay", [&] {
         alSourcei(s.source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
         // Playing again must not restart the sound, as alSourcePlay would.
         if (PlayStateOf(s.source) == AL_PLAYING)
@@ -90,7 +89,7 @@ base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
 base::Status DirectSoundSecondaryBuffer8::Stop()
 {
     const OpenAlSource &s = *source_;
-    return WithContext(ContextOf(s), "Stop", "alSourcePause", [&] {
+    return WithContext(DeviceOf(s), "Stop", "alSourcePause", [&] {
         if (PlayStateOf(s.source) == AL_PLAYING)
             alSourcePause(s.source);
     });
@@ -107,7 +106,7 @@ base::Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
                              "position " + std::to_string(bytes) + " is outside the sound (0.."
                                      + std::to_string(size - 1) + " bytes)" };
     const ALint frame = bytes / sound.format.blockAlign;
-    return WithContext(ContextOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
+    return WithContext(DeviceOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
         if (UnderWay(PlayStateOf(s.source)))
             alSourcei(s.source, AL_SAMPLE_OFFSET, frame);
         else
@@ -119,7 +118,7 @@ base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() con
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(
-            ContextOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
+            DeviceOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
                 ALint frame = pendingFrame_.value_or(0);
                 if (UnderWay(PlayStateOf(s.source)))
                     alGetSourcei(s.source, AL_SAMPLE_OFFSET, &frame);
@@ -132,14 +131,14 @@ base::Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
     if (base::Status status = CheckVolume("SetVolume", hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
-    return WithContext(ContextOf(s), "SetVolume", "alSourcef(AL_GAIN)",
+    return WithContext(DeviceOf(s), "SetVolume", "alSourcef(AL_GAIN)",
                        [&] { alSourcef(s.source, AL_GAIN, VolumeToGain(hundredthsOfDb)); });
 }
 
 base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::int32_t>(ContextOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
+    return ReadWithContext<std::int32_t>(DeviceOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
         float gain = 0;
         alGetSourcef(s.source, AL_GAIN, &gain);
         return GainToVolume(gain);
@@ -149,7 +148,7 @@ base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
 base::Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<bool>(ContextOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
+    return ReadWithContext<bool>(DeviceOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
                                  [&] { return PlayStateOf(s.source) == AL_PLAYING; });
 }
 
@@ -166,7 +165,7 @@ const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
 base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::string>(ContextOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
+    return ReadWithContext<std::string>(DeviceOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
         ALint index = 0;
         alGetSourcei(s.source, AL_SOURCE_RESAMPLER_SOFT, &index);
         const ALchar *name = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, index);
@@ -192,7 +191,7 @@ base::Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees,
                                      + std::to_string(outsideDegrees)
                                      + " must lie in 0..360 with inside <= outside" };
     const OpenAlSource &s = *source_;
-    return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
+    return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
         alSourcef(s.source, AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
         alSourcef(s.source, AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
     });
@@ -207,7 +206,7 @@ base::Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsO
     if (base::Status status = CheckVolume(operation, hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
-    return WithContext(ContextOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
+    return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
         alSourcef(s.source, AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
     });
 }
@@ -256,7 +255,7 @@ base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<ConeAngles>(
-            ContextOf(s), "GetConeAngles", "alGetSourcef(AL_CONE_INNER_ANGLE)", [&] {
+            DeviceOf(s), "GetConeAngles", "alGetSourcef(AL_CONE_INNER_ANGLE)", [&] {
                 float inside = 0;
                 float outside = 0;
                 alGetSourcef(s.source, AL_CONE_INNER_ANGLE, &inside);
@@ -269,7 +268,7 @@ base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
 base::Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::int32_t>(ContextOf(s), "GetConeOutsideVolume",
+    return ReadWithContext<std::int32_t>(DeviceOf(s), "GetConeOutsideVolume",
                                          "alGetSourcef(AL_CONE_OUTER_GAIN)", [&] {
                                              float gain = 0;
                                              alGetSourcef(s.source, AL_CONE_OUTER_GAIN, &gain);

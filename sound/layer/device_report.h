@@ -32,6 +32,12 @@ struct DeviceReport
     std::string hrtfName;
     /// The device and the HRTF data set the scene asked for (empty names: the defaults).
     OutputChoice asked {};
+    /// Opened on the desktop's default output, where the sound server takes the sound wherever
+    /// the default goes: the name is the one the output had when it was opened (and some
+    /// servers keep telling it after a change), and may no longer be where the sound plays.
+    bool defaultMayMove = false;
+    /// A device that renders into memory for the program itself: no output to lose or follow.
+    bool loopback = false;
 };
 
 } // namespace sound

@@ -53,22 +53,21 @@ inline base::Status AsOperation(const char *operation, const base::Status &statu
 }
 
 /// Fails, as operation, once the device has lost its output.
-inline base::Status CheckOutput(const char *operation, ALCdevice *device)
+inline base::Status CheckOutput(const char *operation, OpenAlDevice &device)
 {
-    OpenAlDevice *handle = OpenAlDevice::Owning(device);
-    return AsOperation(operation, handle ? handle->CheckOutput() : openal::CheckConnected(device));
+    return AsOperation(operation, device.CheckOutput());
 }
 
-/// Runs body in context and fails with any OpenAL error it left, as operation failing in
-/// the OpenAL function. Nothing runs on a device that has lost its output.
+/// Runs body in the device's context and fails with any OpenAL error it left, as operation
+/// failing in the OpenAL function. Nothing runs on a device that has lost its output.
 template<typename Body>
-base::Status WithContext(ALCcontext *context, const char *operation, const char *function,
+base::Status WithContext(OpenAlDevice &device, const char *operation, const char *function,
                          Body body)
 {
-    openal::ContextGuard guard(context);
+    openal::ContextGuard guard(device.context);
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return AsOperation(operation, status);
-    if (base::Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+    if (base::Status status = CheckOutput(operation, device); !status)
         return status;
     body();
     return AsOperation(operation, openal::CheckAl(function));
@@ -76,13 +75,13 @@ base::Status WithContext(ALCcontext *context, const char *operation, const char 
 
 /// Reads a value in context; fails as WithContext does.
 template<typename T, typename Body>
-base::Result<T> ReadWithContext(ALCcontext *context, const char *operation, const char *function,
+base::Result<T> ReadWithContext(OpenAlDevice &device, const char *operation, const char *function,
                                 Body body)
 {
-    openal::ContextGuard guard(context);
+    openal::ContextGuard guard(device.context);
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error().ForOperation(operation);
-    if (base::Status status = CheckOutput(operation, alcGetContextsDevice(context)); !status)
+    if (base::Status status = CheckOutput(operation, device); !status)
         return status.error();
     T value = body();
     if (base::Status status = openal::CheckAl(function); !status)

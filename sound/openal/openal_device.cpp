@@ -20,28 +20,13 @@ using openal::LiveKind;
 namespace {
 
 constexpr float kSpeedOfSound = 343.3f;
-// How far the mixing clock must run on from where watching began before the output counts as
-// started: more than its first buffers, which are mixed before it plays.
-constexpr std::int64_t kClockRunningNs = 500'000'000;
-
-// Every handle alive, so that a check that has only the OpenAL device finds its handle.
-// The layer is used from one thread.
-std::vector<OpenAlDevice *> &Handles()
-{
-    static std::vector<OpenAlDevice *> handles;
-    return handles;
-}
 
 } // namespace
 
-OpenAlDevice::OpenAlDevice()
-{
-    Handles().push_back(this);
-}
+OpenAlDevice::OpenAlDevice() = default;
 
 OpenAlDevice::~OpenAlDevice()
 {
-    std::erase(Handles(), this);
     if (context) {
         // Never leave a destroyed context current; another device's context stays as it is.
         if (alcGetCurrentContext() == context)
@@ -63,16 +48,15 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
     if (!state->device) {
         // OpenAL's own error code here is a generic one that says nothing of the cause.
         alcGetError(nullptr);
+        // A device chosen by name may have gone; the default output still may be there.
         if (!name.empty())
             return base::Error { "alcOpenDevice",
                                  "the output device \"" + name
-                                         + "\" could not be opened: it was unplugged, or its sound "
-                                           "server stopped or no longer offers it. Choose another "
-                                           "output device, or Default." };
-        return base::Error { "alcOpenDevice",
-                             "no audio output device could be opened. Start the sound server "
-                             "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
-                             "ALSOFT_LOGLEVEL=3 shows why." };
+                                         + "\" could not be opened: it was unplugged, or its "
+                                           "sound server stopped or no longer offers it",
+                                 base::ErrorKind::Gone };
+        return base::Error { "alcOpenDevice", "no audio output device could be opened",
+                             base::ErrorKind::NoOutput };
     }
     openal::CountCreated(LiveKind::Device);
     state->openedAs = name;
@@ -209,8 +193,8 @@ base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
     return base::Error { operation,
                          "the HRTF data set \"" + hrtfDataSet
                                  + "\" is not among those the engine offers for this output ("
-                                 + (list.empty() ? std::string("none") : list)
-                                 + "). Choose another data set, or Default." };
+                                 + (list.empty() ? std::string("none") : list) + ")",
+                         base::ErrorKind::Refused };
 }
 
 base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
@@ -227,14 +211,6 @@ base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
     // The next request resets the device, even if it asks for HRTF again.
     hrtfRequested.reset();
     return base::Status::Ok();
-}
-
-OpenAlDevice *OpenAlDevice::Owning(ALCdevice *device)
-{
-    const auto &handles = Handles();
-    const auto found = std::ranges::find_if(
-            handles, [device](const OpenAlDevice *handle) { return handle->device == device; });
-    return found == handles.end() ? nullptr : *found;
 }
 
 std::optional<ClockReading> OpenAlDevice::ReadClock() const
@@ -255,34 +231,27 @@ std::optional<ClockReading> OpenAlDevice::ReadClock() const
 
 void OpenAlDevice::WatchClock()
 {
-    clockStart_ = ReadClock();
-    clockSeen_.reset();
+    clock_.Restart(ReadClock());
 }
 
-bool OpenAlDevice::OutputLost()
+bool OpenAlDevice::LookForLoss()
 {
-    if (clockStalled_ || !openal::IsConnected(device))
+    if (disconnected_ || clock_.Lost())
         return true;
-    const std::optional<ClockReading> now = ReadClock();
-    if (!now || !clockStart_)
-        return false;
-    if (!clockSeen_) {
-        clockStalled_ = ClockStalled(*clockStart_, *now, true);
-        if (now->deviceNs - clockStart_->deviceNs > kClockRunningNs)
-            clockSeen_ = now;
-        return clockStalled_;
+    if (!openal::IsConnected(device)) {
+        disconnected_ = true;
+        return true;
     }
-    clockStalled_ = ClockStalled(*clockSeen_, *now, false);
-    clockSeen_ = now;
-    return clockStalled_;
+    const std::optional<ClockReading> now = ReadClock();
+    return now && clock_.Look(*now);
 }
 
 base::Status OpenAlDevice::CheckOutput()
 {
-    if (!OutputLost())
+    if (!LookForLoss())
         return base::Status::Ok();
-    return base::Error { clockStalled_ ? "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)"
-                                       : "alcGetIntegerv(ALC_CONNECTED)",
+    return base::Error { disconnected_ ? "alcGetIntegerv(ALC_CONNECTED)"
+                                       : "alcGetInteger64vSOFT(ALC_DEVICE_CLOCK_SOFT)",
                          openal::kLostOutput, base::ErrorKind::OutputLost };
 }
 

@@ -1,6 +1,7 @@
 // The owning handle of one OpenAL device with its context, shared by every object made on it.
 #pragma once
 
+#include "clock_watch.h"
 #include "status.h"
 
 #include <AL/al.h>
@@ -15,33 +16,6 @@
 namespace sound {
 
 struct OpenAlSource;
-
-/// One look at a real-time device's mixing clock (ALC_DEVICE_CLOCK_SOFT) and at the
-/// steady clock, both in nanoseconds.
-struct ClockReading
-{
-    std::int64_t deviceNs = 0;
-    std::int64_t wallNs = 0;
-};
-
-/// How long an output may take to start pulling samples after it is opened or reset: a
-/// PulseAudio null sink waking up holds the clock for up to 2 s.
-inline constexpr std::int64_t kOutputStartNs = 3'000'000'000;
-
-/// Whether the mixing clock stood still between two looks: the wall time between them
-/// exceeds the clock's advance by more than 1 s or half of that time, whichever is more, and
-/// by kOutputStartNs more when the earlier look is from before the output started. A healthy
-/// output mixes in real time, only ever a few buffers behind; a sound server starved of CPU
-/// was seen mixing at two thirds of real time, which is slow but not lost.
-constexpr bool ClockStalled(const ClockReading &earlier, const ClockReading &later, bool sinceStart)
-{
-    constexpr std::int64_t kSecond = 1'000'000'000;
-    const std::int64_t wall = later.wallNs - earlier.wallNs;
-    const std::int64_t mixed = later.deviceNs - earlier.deviceNs;
-    const std::int64_t allowed
-            = (wall / 2 > kSecond ? wall / 2 : kSecond) + (sinceStart ? kOutputStartNs : 0);
-    return wall - mixed > allowed;
-}
 
 /// Owns an OpenAL device and its context; destroyed when the last object using it goes.
 struct OpenAlDevice
@@ -70,13 +44,12 @@ struct OpenAlDevice
 
     /// True once the output has gone away (sound server stopped, device removed): OpenAL
     /// reports the device disconnected, or the mixing clock of a real-time device stopped
-    /// while time went on. OpenAL Soft 1.24's PipeWire backend reports no disconnect when
-    /// the server dies; its clock just stops. Once lost, always lost.
-    bool OutputLost();
-    /// Fails once the output has gone away.
+    /// while time went on and a later look found it still stopped (ClockWatch). OpenAL Soft
+    /// 1.24's PipeWire backend reports no disconnect when the server dies; its clock just
+    /// stops. Each call takes a look at the clock. Once lost, always lost.
+    bool LookForLoss();
+    /// Fails once the output has gone away (a look, as LookForLoss).
     base::Status CheckOutput();
-    /// The handle that owns device, or null for a device not opened here.
-    static OpenAlDevice *Owning(ALCdevice *device);
 
     /// Resets the device so that it renders through HRTF or not. The engine may still
     /// refuse HRTF (user settings, output format); that is not a failure.
@@ -85,7 +58,7 @@ struct OpenAlDevice
     /// The HRTF data sets the engine offers for this device, in its order.
     base::Result<std::vector<std::string>> HrtfDataSets() const;
     /// Asks for that data set (by name; empty for the engine's choice) whenever HRTF is on,
-    /// from the next request on. Fails when the engine does not offer it for this device.
+    /// from the next request on. Refused when the engine does not offer it for this device.
     base::Status ChooseHrtfDataSet(const std::string &name);
 
     /// Remembers a source made on this device, for settings that apply to them all.
@@ -111,13 +84,8 @@ private:
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
     /// The listener's rolloff factor: OpenAL keeps one per source, we keep it per device.
     float rolloff_ = 1.0f;
-    /// The mixing clock as it was when watching began (opening, reset). Until a check sees
-    /// it run on from here, the output may still be starting: a check compares with this
-    /// look and allows the start its time.
-    std::optional<ClockReading> clockStart_;
-    /// The last look at the clock once it runs, compared with at the next check.
-    std::optional<ClockReading> clockSeen_;
-    bool clockStalled_ = false;
+    ClockWatch clock_;
+    bool disconnected_ = false;
 };
 
 } // namespace sound

@@ -7,6 +7,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace sound {
@@ -26,6 +27,16 @@ base::Result<std::vector<std::string>> ListOutputDevices()
     for (const ALCchar *name = list; *name != '\0'; name += std::strlen(name) + 1)
         names.emplace_back(name);
     return names;
+}
+
+base::Result<bool> OutputOffered(const std::string &name)
+{
+    if (name.empty())
+        return true;
+    base::Result<std::vector<std::string>> names = ListOutputDevices();
+    if (!names)
+        return names.error();
+    return std::find(names.value().begin(), names.value().end(), name) != names.value().end();
 }
 
 base::Result<std::vector<std::string>> ListHrtfDataSets()

@@ -23,6 +23,10 @@ struct OutputChoice
 /// as the engine lists it.
 base::Result<std::vector<std::string>> ListOutputDevices();
 
+/// Whether the engine still offers the output device of that name; the default output (the
+/// empty name) always counts as offered.
+base::Result<bool> OutputOffered(const std::string &name);
+
 /// The HRTF data sets the engine offers, in its order (its default first): the built-in ones
 /// and the .mhr files in the data folders (~/.local/share/openal/hrtf among them). Asked of a
 /// device that renders into memory, so no output is opened for it.

@@ -158,7 +158,7 @@ base::Status Shutdown(SoundScene &scene)
     if (!scene.sourceBuffer)
         return base::Status::Ok();
     // A lost output plays nothing: there is no sound to stop, only objects to release.
-    if (!OutputLost(scene)) {
+    if (!LookForLoss(scene)) {
         if (auto status = scene.sourceBuffer->Stop(); !status)
             return status;
     }
@@ -228,9 +228,34 @@ base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
     return scene.sourceBuffer->SetVolume(hundredthsOfDb);
 }
 
-bool OutputLost(const SoundScene &scene)
+bool LookForLoss(SoundScene &scene)
 {
-    return scene.soundDevice && scene.soundDevice->OutputLost();
+    return scene.soundDevice && scene.soundDevice->LookForLoss();
+}
+
+base::Result<PlayPosition> ReadPlayPosition(const SoundScene &scene)
+{
+    PlayPosition position;
+    if (!scene.sourceBuffer)
+        return position;
+    auto playing = scene.sourceBuffer->IsPlaying();
+    if (!playing)
+        return playing.error();
+    auto bytes = scene.sourceBuffer->GetCurrentPosition();
+    if (!bytes)
+        return bytes.error();
+    position.playing = playing.value();
+    position.bytes = bytes.value();
+    return position;
+}
+
+base::Status ResumePlay(SoundScene &scene, const PlayPosition &position)
+{
+    if (!scene.sourceBuffer)
+        return base::Status::Ok();
+    if (auto status = scene.sourceBuffer->SetCurrentPosition(position.bytes); !status)
+        return status;
+    return position.playing ? scene.sourceBuffer->Play(DSBPLAY_LOOPING) : base::Status::Ok();
 }
 
 base::Result<SceneReport> ReportScene(const SoundScene &scene)

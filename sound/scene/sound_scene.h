@@ -99,8 +99,23 @@ base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);
 base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor);
 base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb);
 
-/// True once the scene's device has lost its output.
-bool OutputLost(const SoundScene &scene);
+/// True once the scene's device has lost its output; it takes a look at the device's mixing
+/// clock, as every call on the device does, and is meant to be asked about once a second.
+bool LookForLoss(SoundScene &scene);
+
+/// Where the looping sound stands and whether it plays: what a scene built again on another
+/// output carries on from.
+struct PlayPosition
+{
+    bool playing = false;
+    /// The play cursor, in bytes of the file's own format.
+    std::int32_t bytes = 0;
+};
+
+/// The scene's play position now: at the start and silent while it has no source buffer.
+base::Result<PlayPosition> ReadPlayPosition(const SoundScene &scene);
+/// Puts a scene just built at that position, and plays it on if it played.
+base::Status ResumePlay(SoundScene &scene, const PlayPosition &position);
 
 /// What the engine does with the scene: its output, HRTF, resampler and whether it plays.
 base::Result<SceneReport> ReportScene(const SoundScene &scene);

@@ -1,6 +1,7 @@
 // When a real-time output counts as lost because its mixing clock stopped: the sound server
-// died without OpenAL reporting a disconnect (OpenAL Soft 1.24's PipeWire backend).
-#include "openal_device.h"
+// died without OpenAL reporting a disconnect (OpenAL Soft 1.24's PipeWire backend), and not
+// when the process or the machine only paused.
+#include "clock_watch.h"
 
 #include <QtTest>
 
@@ -61,6 +62,64 @@ private slots:
         const ClockReading later { earlier.deviceNs + mixedMs * kMs,
                                    earlier.wallNs + wallMs * kMs };
         QCOMPARE(sound::ClockStalled(earlier, later, sinceStart), stalled);
+    }
+
+    // Look after look, as the window's watch and the calls take them: a stall counts only when
+    // a look a second or more later finds the clock still stopped.
+    void lostOnlyWhenTheStallLasts_data()
+    {
+        QTest::addColumn<QList<qint64>>("wallMs");
+        QTest::addColumn<QList<qint64>>("mixedMs");
+        QTest::addColumn<QList<bool>>("lost");
+        using W = QList<qint64>;
+        using L = QList<bool>;
+        QTest::newRow("plays on") << W { 1000, 2000, 3000 } << W { 1000, 2000, 3000 }
+                                  << L { false, false, false };
+        QTest::newRow("stopped for 2 s, then running")
+                << W { 1000, 3200, 4200, 5200 } << W { 1000, 1050, 2050, 3050 }
+                << L { false, false, false, false };
+        QTest::newRow("stopped for 8 s, then running")
+                << W { 1000, 9000, 10'000, 11'000 } << W { 1000, 1050, 2000, 3000 }
+                << L { false, false, false, false };
+        QTest::newRow("a suspended machine: an hour, then running")
+                << W { 1000, 3'601'000, 3'602'000 } << W { 1000, 1000, 2000 }
+                << L { false, false, false };
+        QTest::newRow("a starved server at two thirds of real time")
+                << W { 1000, 2000, 3000, 4000, 5000 } << W { 1000, 1666, 2333, 3000, 3666 }
+                << L { false, false, false, false, false };
+        QTest::newRow("the server gone")
+                << W { 1000, 3000, 4000, 5000 } << W { 1000, 1000, 1000, 1000 }
+                << L { false, false, true, true };
+        QTest::newRow("looks in quick succession wait for the second")
+                << W { 1000, 3000, 3200, 3900, 4000 } << W { 1000, 1000, 1000, 1000, 1000 }
+                << L { false, false, false, false, true };
+        QTest::newRow("running again, but at less than half")
+                << W { 1000, 3000, 5000 } << W { 1000, 1000, 1900 } << L { false, false, true };
+        QTest::newRow("a pause, then the server gone")
+                << W { 1000, 4000, 5000, 8000, 9000 } << W { 1000, 1050, 2050, 2050, 2050 }
+                << L { false, false, false, false, true };
+        QTest::newRow("a slow start, then playing")
+                << W { 1000, 2500, 3500, 4500 } << W { 0, 0, 700, 1700 }
+                << L { false, false, false, false };
+        QTest::newRow("never started") << W { 1000, 2000, 6500, 7500 } << W { 0, 0, 0, 0 }
+                                       << L { false, false, false, true };
+    }
+    void lostOnlyWhenTheStallLasts()
+    {
+        QFETCH(QList<qint64>, wallMs);
+        QFETCH(QList<qint64>, mixedMs);
+        QFETCH(QList<bool>, lost);
+        QCOMPARE(mixedMs.size(), wallMs.size());
+        QCOMPARE(lost.size(), wallMs.size());
+        const ClockReading start { 7'000'000 * kMs, 90'000'000 * kMs };
+        sound::ClockWatch watch;
+        watch.Restart(start);
+        for (qsizetype i = 0; i < wallMs.size(); ++i) {
+            const ClockReading now { start.deviceNs + mixedMs[i] * kMs,
+                                     start.wallNs + wallMs[i] * kMs };
+            QVERIFY2(watch.Look(now) == lost[i], qPrintable(QString("look %1").arg(i + 1)));
+            QCOMPARE(watch.Lost(), lost[i]);
+        }
     }
 };
 

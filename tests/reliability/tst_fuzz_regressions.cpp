@@ -46,10 +46,6 @@ const std::map<QString, QString> kOutcomes = {
       "not a regular file (possibly a pipe?).\")" },
 };
 
-/// Read from memory, the reader turns a seek before the start into a seek to the start, where
-/// a file refuses it: libsndfile then walks this header differently.
-const QString kMemoryDiffers = "w64-data-chunk-size-overflow.w64";
-
 } // namespace
 
 class TestFuzzRegressions : public QObject
@@ -94,17 +90,14 @@ void TestFuzzRegressions::replay()
     const base::Result<SoundData> fromMemory
             = ReadSoundMemory(std::as_bytes(std::span(bytes.constData(), bytes.size())), "input");
     const base::Result<SoundData> fromFile = ReadSoundFile(path.toStdString());
-    const bool agree = fromFile.ok() == fromMemory.ok();
-    QEXPECT_FAIL(qPrintable(kMemoryDiffers), "a seek before the start is clamped in memory",
-                 Continue);
-    QVERIFY(agree);
-    if (agree && fromFile.ok()) {
+    QCOMPARE(fromMemory.ok(), fromFile.ok());
+    if (fromFile.ok()) {
         // A sample that is no number is the same sample both ways, though not equal to itself.
         const auto same
                 = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
         QVERIFY(std::equal(fromFile.value().mono.begin(), fromFile.value().mono.end(),
                            fromMemory.value().mono.begin(), fromMemory.value().mono.end(), same));
-    } else if (agree) {
+    } else {
         QCOMPARE(QString::fromStdString(fromMemory.error().reason).mid(8),
                  QString::fromStdString(fromFile.error().reason).mid(path.size() + 3));
     }

@@ -1,5 +1,5 @@
 // A real sound server that goes away during playback: every later audio call fails with the
-// reason, the window takes the fatal path at the next action, and a close stays quiet.
+// reason, and the window waits for the server, plays on once it is back, and closes quietly.
 #include "sound_test_support.h"
 #include "status_line.h"
 #include "window_fixture.h"
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace sound;
@@ -93,6 +94,7 @@ private:
 
 using Call = std::function<base::Status(SoundScene &)>;
 using Action = std::function<void(frmMain &)>;
+using Check = std::function<bool(const SoundScene &)>;
 
 template<typename T> base::Status Of(const base::Result<T> &result)
 {
@@ -102,6 +104,7 @@ template<typename T> base::Status Of(const base::Result<T> &result)
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Check)
 
 class TestLostOutput : public QObject
 {
@@ -120,9 +123,9 @@ class TestLostOutput : public QObject
     /// Builds a scene on the server, starts it and then ends the server.
     void loseTheOutputOf(const SoundScene &scene)
     {
-        QVERIFY(scene.soundDevice && !scene.soundDevice->OutputLost());
+        QVERIFY(scene.soundDevice && !scene.soundDevice->LookForLoss());
         server_->Kill();
-        QTRY_VERIFY_WITH_TIMEOUT(scene.soundDevice->OutputLost(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.soundDevice->LookForLoss(), 10000);
     }
 
 private slots:
@@ -223,30 +226,50 @@ private slots:
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
-    // The next action after the loss ends the program with the reason; a close does not.
-    void windowTellsAtTheNextAction_data()
+    // The window waits out a server that went away: the controls keep working, their values
+    // reach the scene built again once the server is back, and a close while waiting is quiet.
+    void windowWaitsForTheServer_data()
     {
         QTest::addColumn<Action>("action");
-        QTest::addColumn<QString>("operation");
+        QTest::addColumn<Check>("heard");
+        QTest::addColumn<QString>("state");
         const auto bar = [](const char *name, int value) {
             return Action([=](frmMain &w) { Control<QScrollBar>(w, name)->setValue(value); });
         };
         const auto press = [](const char *name) {
             return Action([=](frmMain &w) { Control<QAbstractButton>(w, name)->click(); });
         };
-        QTest::newRow("angle") << bar("scrlAngle", 90) << "SetPosition";
-        QTest::newRow("velocity") << bar("scrlVelocity_x", 20) << "SetVelocity";
-        QTest::newRow("Doppler factor") << bar("scrlDoppler", 5) << "SetDopplerFactor";
-        QTest::newRow("volume") << bar("scrlVolume", -100) << "SetVolume";
-        QTest::newRow("Begin Play") << press("cmdBegin") << "Play";
-        QTest::newRow("Stop Play") << press("cmdEnd") << "Stop";
-        QTest::newRow("quality option") << press("optHigh") << "GetDeviceReport";
-        QTest::newRow("close") << Action([](frmMain &w) { QVERIFY(w.close()); }) << "";
+        const Check any = [](const SoundScene &) { return true; };
+        QTest::newRow("angle") << bar("scrlAngle", 90) << Check([](const SoundScene &s) {
+            const auto at = s.source3D->GetPosition();
+            return at && std::abs(at.value().x) < 0.01f && at.value().z > 0.5f;
+        }) << "Playing";
+        QTest::newRow("velocity") << bar("scrlVelocity_x", 20) << Check([](const SoundScene &s) {
+            const auto velocity = s.source3D->GetVelocity();
+            return velocity && std::abs(velocity.value().x - 2.0f) < 0.01f;
+        }) << "Playing";
+        QTest::newRow("Doppler factor") << bar("scrlDoppler", 5) << Check([](const SoundScene &s) {
+            const auto factor = s.listener3D->GetDopplerFactor();
+            return factor && factor.value() == 5.0f;
+        }) << "Playing";
+        QTest::newRow("volume") << bar("scrlVolume", -100) << Check([](const SoundScene &s) {
+            const auto volume = s.sourceBuffer->GetVolume();
+            return volume && volume.value() == -100;
+        }) << "Playing";
+        QTest::newRow("Stop Play") << press("cmdEnd") << any << "Ready";
+        QTest::newRow("Stop, then Play") << Action([press](frmMain &w) {
+            press("cmdEnd")(w);
+            press("cmdBegin")(w);
+        }) << any << "Playing";
+        QTest::newRow("quality option") << press("optHigh") << any << "Playing";
+        QTest::newRow("Initialise") << press("cmdLoad") << any << "Ready";
+        QTest::newRow("close") << Action([](frmMain &w) { QVERIFY(w.close()); }) << any << "";
     }
-    void windowTellsAtTheNextAction()
+    void windowWaitsForTheServer()
     {
         QFETCH(Action, action);
-        QFETCH(QString, operation);
+        QFETCH(Check, heard);
+        QFETCH(QString, state);
         startServer();
         auto record = std::make_shared<RecordedErrors>();
         window::WindowServices services = TestServices(record);
@@ -258,23 +281,33 @@ private slots:
         QVERIFY2(record->errors.empty(),
                  record->errors.empty() ? "" : record->errors[0].Describe().c_str());
         auto *status = Control<QLabel>(window, "lblStatus");
-        QVERIFY2(status->text().startsWith("Playing\nOutput: Null Output"),
+        QVERIFY2(status->text().startsWith("Playing\nOutput: the desktop's default output"),
                  qPrintable(status->text()));
-        loseTheOutputOf(window.Scene());
+
+        // Found by the window's own looks, with nobody touching a control.
+        server_->Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(window.WaitingForOutput(), 5000);
+        QCOMPARE(status->text(), window::WaitingText());
+        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().soundDevice);
 
         action(window);
-        QVERIFY(!window.isVisible());
-        if (operation.isEmpty()) {
-            QVERIFY(record->errors.empty());
-            QVERIFY(!window.Failed());
-        } else {
-            QCOMPARE(record->errors.size(), std::size_t(1));
-            QCOMPARE(QString::fromStdString(record->errors[0].Describe()),
-                     operation + " failed: " + QString::fromStdString(kLost));
-            QVERIFY(window.Failed());
-            QCOMPARE(status->text(), window::LostOutputText());
+        QVERIFY(record->errors.empty());
+        QVERIFY(!window.Failed());
+        if (state.isEmpty()) {
+            QVERIFY(!window.isVisible());
+            return;
         }
-        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().soundDevice);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.WaitingForOutput());
+        QCOMPARE(status->text(), window::WaitingText());
+
+        startServer();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.WaitingForOutput(), 5000);
+        QVERIFY2(status->text().startsWith(state + "\nOutput: "), qPrintable(status->text()));
+        QVERIFY(heard(window.Scene()));
+        QVERIFY(record->errors.empty());
+        QVERIFY(window.close());
+        QVERIFY(!window.Failed());
     }
 };
 

@@ -20,6 +20,8 @@ const std::string kOwnSet = soundtest::kOwnHrtfSet.toStdString();
 
 } // namespace
 
+Q_DECLARE_METATYPE(base::ErrorKind)
+
 class TestOutputChoice : public QObject
 {
     Q_OBJECT
@@ -96,16 +98,20 @@ private slots:
         QTest::addColumn<QString>("hrtf");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QStringList>("reason");
+        // The kind tells the window what it can do instead: the default output, the engine's
+        // own data set, or nothing.
+        QTest::addColumn<base::ErrorKind>("kind");
         QTest::newRow("an output that has gone")
                 << false << "USB headset" << "" << "DirectSoundCreate"
-                << QStringList { "\"USB headset\" could not be opened", "Default" };
+                << QStringList { "\"USB headset\" could not be opened" } << base::ErrorKind::Gone;
         QTest::newRow("a set the engine does not offer")
                 << true << "" << "Nobody's head" << "ChooseHrtfDataSet"
                 << QStringList { "\"Nobody's head\" is not among",
-                                 "\"" + QString::fromStdString(kOwnSet) + "\"", "Default" };
+                                 "\"" + QString::fromStdString(kOwnSet) + "\"" }
+                << base::ErrorKind::Refused;
         QTest::newRow("a named output on a root that renders into memory")
                 << true << "No Output" << "" << "DirectSoundCreate"
-                << QStringList { "only the default device" };
+                << QStringList { "only the default device" } << base::ErrorKind::Failed;
     }
     void unknownNames()
     {
@@ -114,6 +120,7 @@ private slots:
         QFETCH(QString, hrtf);
         QFETCH(QString, call);
         QFETCH(QStringList, reason);
+        QFETCH(base::ErrorKind, kind);
         SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
         settings.output = { device.toStdString(), hrtf.toStdString() };
         soundtest::Warnings warnings;
@@ -126,6 +133,7 @@ private slots:
         for (const QString &part : reason)
             QVERIFY2(QString::fromStdString(status.error().reason).contains(part),
                      status.error().reason.c_str());
+        QCOMPARE(status.error().kind, kind);
         // Nothing was loaded on a device that could not be set up.
         QVERIFY(!scene.sourceBuffer);
     }

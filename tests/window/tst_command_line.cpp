@@ -2,9 +2,13 @@
 #include "own_hrtf_set.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +27,22 @@ bool Matches(const QString &actual, const QString &expected)
     if (expected.startsWith(u'^'))
         return actual.startsWith(expected.mid(1));
     return actual == expected;
+}
+
+// Qt 6.8, started under a locale that is not UTF-8 (none set, as on a minimal system), first
+// warns that it switched to a UTF-8 one: that is Qt's, and comes before anything of ours. What
+// is left is the program's own; nothing else is taken off.
+QString WithoutQtLocaleWarning(const QString &stdErr)
+{
+    // moc reads this file too, and misreads raw strings: plain literals.
+    static const QRegularExpression warning(QStringLiteral(
+            "^Detected locale \"[^\"\\n]*\" with character encoding \"[^\"\\n]*\", which is not "
+            "UTF-8\\.\\nQt depends on a UTF-8 locale, (and has switched to \"[^\"\\n]*\" "
+            "instead|but has failed to switch to one)\\.\\nIf this causes problems, "
+            "reconfigure your locale\\. See the locale\\(1\\) manual\\nfor more "
+            "information\\.\\n"));
+    const QRegularExpressionMatch found = warning.match(stdErr);
+    return found.hasMatch() ? stdErr.mid(found.capturedLength()) : stdErr;
 }
 
 } // namespace
@@ -129,9 +149,13 @@ private slots:
         program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", arguments);
         QVERIFY(program.waitForStarted());
 
+        // Read once: what the program printed in its first second counts as much as the rest.
+        QByteArray stdErrBytes;
         if (code == kRunning) {
             // Still there with its window after a second: nothing refused the command line.
-            QVERIFY2(!program.waitForFinished(1000), program.readAllStandardError().constData());
+            const bool ended = program.waitForFinished(1000);
+            stdErrBytes = program.readAllStandardError();
+            QVERIFY2(!ended, stdErrBytes.constData());
             program.kill();
             QVERIFY(program.waitForFinished());
         } else {
@@ -146,8 +170,9 @@ private slots:
         } else {
             QVERIFY2(Matches(stdOut, out), qPrintable(stdOut));
         }
-        const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
-        QVERIFY2(Matches(stdErr, err), qPrintable(stdErr));
+        stdErrBytes += program.readAllStandardError();
+        const QString stdErr = QString::fromLocal8Bit(stdErrBytes);
+        QVERIFY2(Matches(WithoutQtLocaleWarning(stdErr), err), qPrintable(stdErr));
     }
 
     // Qt's own start-up warnings come before the one line that says why no window opened; none
@@ -184,6 +209,49 @@ private slots:
         const QString qtOwn = err.chopped(reason.size());
         QVERIFY2(!qtOwn.contains(QStringLiteral("virelda")), qPrintable(err));
         QVERIFY2(qtOwn.contains(qtWarning), qPrintable(err));
+    }
+
+    // The documentation's --hrtf examples name sets of each release, which differ: one of them
+    // must be a set this engine offers, so that a reader can paste it here.
+    void documentedSets_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("manual page") << QStringLiteral(VIRELDA_MAN_PAGE);
+        QTest::newRow("README") << QStringLiteral(VIRELDA_SOURCE_DIR "/README.md");
+    }
+    void documentedSets()
+    {
+        QFETCH(QString, document);
+        QFile file(document);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(document));
+        // roff writes a hyphen as "\-".
+        const QString text = QString::fromUtf8(file.readAll())
+                                     .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        static const QRegularExpression example(
+                QStringLiteral("--hrtf=(?:\"([^\"\\n]+)\"|([^\\s\"]+))"));
+        QStringList named;
+        for (const QRegularExpressionMatch &found : example.globalMatch(text))
+            named << (found.hasCaptured(1) ? found.captured(1) : found.captured(2));
+        QVERIFY2(!named.isEmpty(), qPrintable(document));
+
+        // The system's sets only, as on a stock installation.
+        QTemporaryDir noOwnSets;
+        QVERIFY(noOwnSets.isValid());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), noOwnSets.path());
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/virelda", { "--list-hrtf" });
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList offered = QString::fromLocal8Bit(program.readAllStandardOutput())
+                                            .split(u'\n', Qt::SkipEmptyParts);
+        const bool oneOffered = std::any_of(named.begin(), named.end(), [&](const QString &name) {
+            return offered.contains(name);
+        });
+        QVERIFY2(oneOffered,
+                 qPrintable(document + " names " + named.join(", ") + "; the engine offers "
+                            + offered.join(", ")));
     }
 };
 

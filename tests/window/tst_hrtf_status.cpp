@@ -92,8 +92,8 @@ private slots:
         QVERIFY2(record->errors.empty(),
                  record->errors.empty() ? "" : record->errors[0].Describe().c_str());
         QCOMPARE(Control<QLabel>(window, "lblStatus")->text(),
-                 QStringLiteral("Ready\nOutput: %1, %2 Hz\n%3\nResampler: %4")
-                         .arg(QString::fromStdString(engine.device))
+                 QStringLiteral("Ready\nOutput: the desktop's default output, %1 Hz\n%2\n"
+                                "Resampler: %3")
                          .arg(engine.rate)
                          .arg(HrtfLine(engine, hrtf), resampler));
     }

@@ -630,10 +630,14 @@ private slots:
                            { "Built-in Audio Analog Stereo", "Built-In 44100hz" } };
         longest.resampler = "23rd order Sinc";
         longest.algorithm3D = "DS3DALG_NO_VIRTUALIZATION";
-        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL", {}));
+        // A warning takes the resampler's line, as when the output chosen by name went.
+        longest.resampler.clear();
+        status->setText(window::StatusText(longest, "DS3DALG_HRTF_FULL", {}) + u'\n'
+                        + window::GoneText("Built-in Audio Analog Stereo"));
         QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
                  qPrintable(QString::number(status->heightForWidth(status->width()))));
-        status->setText(window::LostOutputText());
+        status->setText(window::WaitingText() + u'\n'
+                        + window::GoneText("Built-in Audio Analog Stereo"));
         QVERIFY(status->heightForWidth(status->width()) <= status->height());
     }
 };

@@ -3,6 +3,7 @@
 // the next Initialise (and what a listener then hears), and an output that has gone.
 #include "own_hrtf_set.h"
 #include "sound_test_support.h"
+#include "wide_head_set.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -121,6 +122,8 @@ private slots:
     {
         QVERIFY(data_.isValid());
         QVERIFY(!soundtest::InstallOwnHrtfSet(data_.path()).isEmpty());
+        const QString wideHead = soundtest::InstallWideHeadSet(data_.path());
+        QVERIFY2(wideHead.isEmpty(), qPrintable(wideHead));
         // Noise correlates sharply: the lag between the ears stands out.
         QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
                                     soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
@@ -206,13 +209,28 @@ private slots:
         const double lag = soundtest::LagMs(heard, soundtest::kRate, 2);
         QVERIFY2(lag < -0.3, qPrintable(QString::number(lag)));
 
-        // Back to the engine's own choice: it applies at the next Initialise.
-        Choose(RightClick(window), "hrtfDataSetMenu", QStringLiteral("Default"));
-        QVERIFY2(status->text().contains("\nThe new HRTF data set applies at the next Initialise."),
+        // Another set while playing: heard at once, the loop going on from where it was.
+        const base::Result<std::int32_t> before = window.Scene().sourceBuffer->GetCurrentPosition();
+        QVERIFY(before);
+        Choose(RightClick(window), "hrtfDataSetMenu", soundtest::kWideHeadSet);
+        QVERIFY(errors_->errors.empty());
+        QVERIFY2(status->text().startsWith("Playing\n"), qPrintable(status->text()));
+        QVERIFY2(status->text().contains("\nHRTF on (" + soundtest::kWideHeadSet + ")\n"),
                  qPrintable(status->text()));
+        const base::Result<std::int32_t> after = window.Scene().sourceBuffer->GetCurrentPosition();
+        QVERIFY(after);
+        QCOMPARE(after.value(), before.value());
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        const double wide = -soundtest::LagMs(heard, soundtest::kRate, 1.5);
+        QVERIFY2(std::abs(wide - soundtest::kWideHeadDelayMs) < 2000.0 / soundtest::kRate,
+                 qPrintable(QString::number(wide)));
+
+        // Back to the engine's own choice, at once too; a new quality waits for Initialise.
+        Choose(RightClick(window), "hrtfDataSetMenu", QStringLiteral("Default"));
+        QVERIFY(!status->text().contains("next Initialise"));
         Control<QRadioButton>(window, "optLow")->setChecked(true);
-        QVERIFY2(status->text().contains(
-                         "\nThe new quality and HRTF data set apply at the next Initialise."),
+        QVERIFY2(status->text().contains("\nThe new quality applies at the next Initialise.\n"),
                  qPrintable(status->text()));
         click(window, "cmdLoad");
         click(window, "cmdBegin");
@@ -246,28 +264,22 @@ private slots:
         click(window, "cmdLoad");
         QVERIFY(window.Scene().soundDevice);
         const std::weak_ptr<sound::DirectSound8> built = window.Scene().soundDevice;
+        // Chosen while built, it applies at once: it cannot be opened, and the default plays on.
         window.SetOutputChoice({ "USB headset", "" });
-        QVERIFY(StatusLine(window)->text().endsWith(
-                "\nThe new output device applies at the next Initialise."));
-        // The menu still shows the choice, checked, and says it is not offered now.
-        QCOMPARE(Choices(Submenu(RightClick(window), "outputDeviceMenu")).filter("*"),
-                 QStringList("*USB headset (not offered now)"));
-        OpenMenu()->close();
-
-        click(window, "cmdLoad");
-        QCOMPARE(errors_->errors.size(), std::size_t(1));
-        const base::Error &error = errors_->errors.front();
-        QCOMPARE(error.call, std::string("DirectSoundCreate"));
-        QVERIFY2(QString::fromStdString(error.reason)
-                         .contains("\"USB headset\" could not be opened"),
-                 error.reason.c_str());
-        QVERIFY(QString::fromStdString(error.reason)
-                        .contains("Choose another output device, or Default"));
-        // The fatal path released the scene, the first device with it, and closed the window.
-        QVERIFY(!window.Scene().soundDevice && !window.Scene().sourceBuffer);
+        QVERIFY(errors_->errors.empty());
+        QVERIFY(window.isVisible() && !window.Failed());
         QVERIFY(built.expired());
-        QVERIFY(!window.isVisible());
-        QVERIFY(window.Failed());
+        QVERIFY(window.Scene().soundDevice);
+        QVERIFY2(StatusLine(window)->text().endsWith(
+                         "\nUSB headset is gone: playing on the default output"),
+                 qPrintable(StatusLine(window)->text()));
+        QCOMPARE(Choices(Submenu(RightClick(window), "outputDeviceMenu")).filter("*"),
+                 QStringList("*Default"));
+        OpenMenu()->close();
+        // The next Initialise plays on the default and clears the warning.
+        click(window, "cmdLoad");
+        QVERIFY(errors_->errors.empty());
+        QVERIFY(!StatusLine(window)->text().contains("is gone"));
     }
 };
 

@@ -125,14 +125,13 @@ private slots:
         QTest::newRow("built as chosen")
                 << asBuilt << headphones
                 << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear";
-        QTest::newRow("another output chosen")
-                << asBuilt << sound::OutputChoice { "", "My head" }
-                << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear\n"
-                   "The new output device applies at the next Initialise.";
-        QTest::newRow("back to the default set")
-                << asBuilt << sound::OutputChoice { "Headphones", "" }
-                << "Ready\nOutput: Headphones, 48000 Hz\nHRTF on (My head)\nResampler: Linear\n"
-                   "The new HRTF data set applies at the next Initialise.";
+        // The server may have taken the sound elsewhere since the name was read.
+        sound::SceneReport onDefault = Built(false, "DS3DALG_HRTF_LIGHT");
+        onDefault.device.defaultMayMove = true;
+        QTest::newRow("the desktop's default output")
+                << onDefault << sound::OutputChoice {}
+                << "Ready\nOutput: the desktop's default output, 48000 Hz\n"
+                   "HRTF on (default-48000)\nResampler: Linear";
 
         sound::SceneReport refused = Built(false, "DS3DALG_HRTF_LIGHT");
         refused.device.asked.hrtf = "default-44100";
@@ -154,7 +153,7 @@ private slots:
                 << asBuilt << sound::OutputChoice {}
                 << "Ready\nOutput: Headphones, 48000 Hz\n"
                    "HRTF on (My head)\nResampler: Linear\n"
-                   "The new quality, output device and HRTF data set apply at the next Initialise.";
+                   "The new quality applies at the next Initialise.";
     }
     void outputChoice()
     {

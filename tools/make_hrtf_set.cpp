@@ -1,0 +1,141 @@
+// Writes an HRTF data set for the tests, in OpenAL Soft's "MinPHR02" format (read by every
+// release from 1.19 on): a head reduced to its delays and levels. Each ear hears one impulse,
+// later and softer the more the ear is turned away from the source, so the interaural delay at
+// the side is exactly the frames asked for, which no measured set shares.
+//   make_hrtf_set OUTPUT.mhr RATE DELAY_FRAMES
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kTaps = 32; // filter length: a multiple of 8 from 8 to 128
+constexpr int kElevations = 19; // every 10 degrees from straight below to straight above
+constexpr int kAzimuthsAtEyeLevel = 72; // every 5 degrees; at most 128
+constexpr int kMaxDelay = 63; // the engine's history holds 64 frames
+constexpr int kDistanceMm = 1000;
+constexpr double kNearGain = 0.6; // the far ear hears half of this
+
+/// The numbers of azimuths per elevation, from below: fewer towards the poles, one at each.
+std::vector<int> AzimuthCounts()
+{
+    std::vector<int> counts;
+    for (int e = 0; e < kElevations; ++e) {
+        const double elevation
+                = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
+        counts.push_back(std::max(
+                1, static_cast<int>(std::lround(kAzimuthsAtEyeLevel * std::cos(elevation)))));
+    }
+    return counts;
+}
+
+struct Bytes
+{
+    std::vector<unsigned char> data;
+
+    void U8(unsigned value) { data.push_back(static_cast<unsigned char>(value & 0xFFU)); }
+    void U16(unsigned value)
+    {
+        U8(value);
+        U8(value >> 8U);
+    }
+    void U32(std::uint32_t value)
+    {
+        U16(value & 0xFFFFU);
+        U16(value >> 16U);
+    }
+    void S24(double sample) // -1 to 1
+    {
+        const auto value = static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(std::lround(sample * 8388607.0)));
+        U16(value & 0xFFFFU);
+        U8(value >> 16U);
+    }
+};
+
+/// The set, as the left ear hears it (a mono set: the engine mirrors it for the right ear).
+/// Azimuths go clockwise from the front, so a source at 90 degrees is on the right: the left ear
+/// is the far one and hears it delayFrames after the right.
+std::vector<unsigned char> DataSet(std::uint32_t rate, int delayFrames)
+{
+    const std::vector<int> azimuths = AzimuthCounts();
+    Bytes out;
+    for (const char c : std::string_view("MinPHR02"))
+        out.U8(static_cast<unsigned char>(c));
+    out.U32(rate);
+    out.U8(1); // 24-bit samples
+    out.U8(0); // one ear, mirrored
+    out.U8(kTaps);
+    out.U8(1); // one field
+    out.U16(kDistanceMm);
+    out.U8(kElevations);
+    for (const int count : azimuths)
+        out.U8(static_cast<unsigned>(count));
+
+    // How far each response points to the right of the head, from -1 (left) to 1 (right).
+    std::vector<double> rightward;
+    for (int e = 0; e < kElevations; ++e) {
+        const double elevation
+                = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
+        for (int a = 0; a < azimuths[e]; ++a)
+            rightward.push_back(std::cos(elevation)
+                                * std::sin(2 * std::numbers::pi * a / azimuths[e]));
+    }
+    for (const double r : rightward) {
+        out.S24(kNearGain * (1 - 0.25 * (1 + r)));
+        for (int tap = 1; tap < kTaps; ++tap)
+            out.S24(0);
+    }
+    for (const double r : rightward)
+        out.U8(static_cast<unsigned>(std::lround(delayFrames * (1 + r) / 2)));
+    return std::move(out.data);
+}
+
+bool ParseInt(const char *text, int low, int high, int &value)
+{
+    const std::string_view view(text);
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    return error == std::errc() && end == view.data() + view.size() && value >= low
+            && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int rate = 0;
+    int delay = 0;
+    if (argc != 4 || !ParseInt(argv[2], 8000, 192000, rate)
+        || !ParseInt(argv[3], 1, kMaxDelay, delay)) {
+        std::fprintf(stderr,
+                     "usage: %s OUTPUT.mhr RATE DELAY_FRAMES\n"
+                     "  RATE from 8000 to 192000 Hz, DELAY_FRAMES from 1 to %d\n",
+                     argv[0], kMaxDelay);
+        return 2;
+    }
+    const std::vector<unsigned char> set = DataSet(static_cast<std::uint32_t>(rate), delay);
+
+    std::FILE *file = std::fopen(argv[1], "wb");
+    if (!file) {
+        std::fprintf(stderr, "make_hrtf_set: fopen(%s): %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    if (std::fwrite(set.data(), 1, set.size(), file) != set.size()) {
+        std::fprintf(stderr, "make_hrtf_set: fwrite(%s): %s\n", argv[1], std::strerror(errno));
+        std::fclose(file);
+        return 1;
+    }
+    if (std::fclose(file) != 0) {
+        std::fprintf(stderr, "make_hrtf_set: fclose(%s): %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
