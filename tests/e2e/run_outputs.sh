@@ -34,7 +34,7 @@ source "$here/private_session.sh"
 fail() {
     echo "FAIL: $*" >&2
     if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
-    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; tail -n 20 "$work/app.log"; fi >&2
+    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
     exit 1
 }
 python=/usr/bin/python3
@@ -83,7 +83,7 @@ wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a
 # The engine's own choice of backend, as a user has it; no JACK server may start for it.
 unset ALSOFT_DRIVERS
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
-export JACK_NO_START_SERVER=1
+export JACK_NO_START_SERVER=1 ALSOFT_LOGLEVEL=3
 # The engine names the sinks by their descriptions, in the server's order.
 for _ in $(seq 50); do
     "$program" --list-devices > "$work/devices" 2> "$work/list.log" || true
@@ -236,6 +236,7 @@ xdotool key alt+b
 wait_until 10 "the status line does not say Playing" status_starts Playing
 wait_until 10 "no sound on $playing_on after Begin Play" sounds_now "$playing_on"
 echo "status line: $(status_now)"
+echo "OpenAL Soft plays through its $(sed -n 's/.*Added "\(.*\)" for playback.*/\1/p' "$work/app.log" | head -n 1) backend"
 other=second
 [ "$playing_on" = second ] && other=first
 from=$(recorded "$playing_on")
