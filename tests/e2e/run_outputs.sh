@@ -108,8 +108,10 @@ echo "the sinks are first '$first_name' and second '$second_name'"
 # WirePlumber unless the recording may not be moved.
 raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
 bytes_per_second=192000
+recording_ms=
 record() {
     pactl set-default-source first.monitor || fail "pactl set-default-source failed"
+    recording_ms=$(now_ms)
     parecord --device="$1.monitor" --raw --format=s16le --rate=48000 --channels=2 \
         --latency-msec=20 --property=node.dont-reconnect=true "$work/$2.raw" &
     record_pids+=($!)
@@ -348,15 +350,22 @@ restart | restart_close)
         [ "$code" -eq 0 ] || fail "exit code $code after Ctrl+Q while waiting for the server"
     else
         sleep 1
+        starting_ms=$(now_ms)
         restart_sound_server "$work" first second
         back_ms=$(now_ms)
+        echo "the server took $(awk -v a="$starting_ms" -v b="$back_ms" 'BEGIN { printf "%.3f", (b - a) / 1000 }') s to start with its sinks"
         record first first2
-        wait_until 10 "no sound on first within 10 s of the server's return" sounds_now first2
-        back=$(seconds_since "$back_ms")
+        # The recording begins as the server returns: the time to its first sound, and the
+        # moments between.
+        onset=$(time_to_sound first2 0 10 "the server's return")
+        back=$(awk -v b="$back_ms" -v r="$recording_ms" -v o="$onset" \
+            'BEGIN { printf "%.3f\n", (r - b) / 1000 + o }')
         echo "TIME: server back -> sound on first: $back s"
         awk -v t="$back" 'BEGIN { exit !(t <= 3) }' || fail "heard again only after $back s"
         wait_until 3 "the status line does not say Playing again" status_starts Playing
-        echo "after $(seconds_since "$back_ms") s the status line says: $(status_now)"
+        playing_ms=$(awk -F '\t' '/Sound output lost/ { lost = 1 } lost && $2 ~ /^Playing/ { print $1; exit }' "$status_log")
+        echo "TIME: server back -> status line Playing: $(awk -v a="$back_ms" -v b="$playing_ms" 'BEGIN { printf "%.3f", (b - a) / 1000 }') s"
+        echo "the status line says: $(status_now)"
         expect_level first2 "$(recorded first2)" loud "after the server's return"
     fi
     ;;
