@@ -49,9 +49,8 @@ void TestEngineSettings::layered_data()
     QTest::addColumn<QByteArray>("user");
     QTest::addColumn<QByteArray>("layered");
     QTest::newRow("no file of the user's") << QByteArray() << kProgram;
-    QTest::newRow("the user's lines first")
-            << QByteArray("[general]\nhrtf = false\n")
-            << QByteArray("[general]\nhrtf = false\n") + kProgram;
+    QTest::newRow("the user's lines first") << QByteArray("[general]\nhrtf = false\n")
+                                            << QByteArray("[general]\nhrtf = false\n") + kProgram;
     QTest::newRow("a last line without its end")
             << QByteArray("[general]\nhrtf = false")
             << QByteArray("[general]\nhrtf = false\n") + kProgram;
@@ -77,7 +76,8 @@ void TestEngineSettings::layer_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("layers");
     QTest::newRow("not set") << false << QString() << QByteArray() << true;
-    QTest::newRow("empty, as the engine reads no file") << true << QString() << QByteArray() << true;
+    QTest::newRow("empty, as the engine reads no file")
+            << true << QString() << QByteArray() << true;
     QTest::newRow("a file of the user's")
             << true << QStringLiteral("%1/alsoft.conf")
             << QByteArray("[general]\nhrtf = false\nresampler = point") << true;
