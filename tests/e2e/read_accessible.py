@@ -405,12 +405,12 @@ def watch(top):
     last = None
     while True:
         # A program stopped by a signal answers nothing until it goes on: a call that times out
-        # is asked again.
+        # (an error, or no words, which the line never has) is asked again.
         try:
             words = status.description
         except Exception:  # pylint: disable=broad-except
-            words = last
-        if words is not None and words != last:
+            words = None
+        if words and words != last:
             print("%d\t%s" % (time.time() * 1000, words.replace("\n", " | ")), flush=True)
             last = words
         time.sleep(0.05)

@@ -35,6 +35,11 @@ fail() {
     echo "FAIL: $*" >&2
     if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
     if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
+    if [ -n "$sound_server" ] && server_running; then
+        echo "streams (id, sink, client) on sinks:"
+        pactl list short sink-inputs
+        pactl list short sinks
+    fi >&2
     exit 1
 }
 python=/usr/bin/python3
@@ -382,6 +387,7 @@ pause)
             playing_on=second
         else
             from_first=$(recorded first)
+            echo "streams before the move: $(pactl list short sink-inputs | cut -f 1,2 | paste -sd ' ')"
             pactl move-sink-input "$(stream_id)" first || fail "pactl move-sink-input failed"
             back=$(time_to_sound first "$from_first" 5 "after a stop of 8 s, moved to first")
             echo "TIME: after a stop of 8 s, stream moved to first -> sound on first: $back s"
