@@ -259,15 +259,44 @@ stream_sink() {
     pactl list short sinks | awk -v s="$sink" '$1 == s { print $2 }'
 }
 
+# Where each sink's recording stood when the sound was last sent elsewhere.
+asked_first=
+asked_second=
+note_asked() {
+    asked_first=$(recorded first)
+    asked_second=$(recorded second)
+}
+
+# Moves the program's stream to SINK as the desktop's per-application menu does. WirePlumber 0.4
+# now and then (one move in some ten on a busy machine, a plain paplay's too) leaves the stream
+# where it was although the move was accepted: the same stream is then moved again. A new
+# stream on the old sink is the program's doing, and fails.
+move_stream() {
+    local sink=$1 id try
+    id=$(stream_id)
+    for try in 1 2 3; do
+        note_asked
+        pactl move-sink-input "$id" "$sink" || fail "pactl move-sink-input $id $sink failed"
+        for _ in $(seq 10); do
+            [ "$(stream_sink)" = "$sink" ] && return 0
+            sleep 0.1
+        done
+        [ "$(stream_id)" = "$id" ] || fail "the program opened a new stream on $(stream_sink) after the move to $sink"
+        echo "NOTE: the server left the stream on $(stream_sink) after move $try to $sink; moved again"
+    done
+    fail "the server did not move the stream to $sink"
+}
+
 # Sends the sound to second by COMMAND..., and checks it is heard there within 1 s, first silent.
 # The time from the command to the sound on second goes to $moved_after.
 moved_after=
 sent_to_second() {
     local what=$1 from_first from_second
     shift
-    from_first=$(recorded first)
-    from_second=$(recorded second)
+    note_asked
     "$@" || fail "$what: $* failed"
+    from_first=$asked_first
+    from_second=$asked_second
     moved_after=$(time_to_sound second "$from_second" 5 "$what")
     echo "TIME: $what -> sound on second: $moved_after s"
     awk -v t="$moved_after" 'BEGIN { exit !(t <= 1) }' || fail "$what: heard on second only after $moved_after s"
@@ -291,7 +320,7 @@ default)
     done < "$work/named"
     ;;
 move)
-    sent_to_second "stream moved to second" pactl move-sink-input "$(stream_id)" second
+    sent_to_second "stream moved to second" move_stream second
     # Not pulled back: still there 3 s after the move.
     from_first=$(recorded first)
     from_second=$(recorded second)
@@ -386,9 +415,8 @@ pause)
             sent_to_second "after a stop of 2 s, default output second" pactl set-default-sink second
             playing_on=second
         else
-            from_first=$(recorded first)
-            echo "streams before the move: $(pactl list short sink-inputs | cut -f 1,2 | paste -sd ' ')"
-            pactl move-sink-input "$(stream_id)" first || fail "pactl move-sink-input failed"
+            move_stream first
+            from_first=$asked_first
             back=$(time_to_sound first "$from_first" 5 "after a stop of 8 s, moved to first")
             echo "TIME: after a stop of 8 s, stream moved to first -> sound on first: $back s"
             expect_level first $((from_first + bytes_per_second)) loud "moved to first, from 1 s on"
