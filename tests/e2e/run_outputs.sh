@@ -150,7 +150,7 @@ onset_after() {
     to=$(recorded "$1")
     read -r seconds _ < <(levels_between "$1" "$2" "$to")
     awk -v s="$seconds" -v t=$((to - $2)) -v b="$bytes_per_second" \
-        'BEGIN { if (s > 0) { o = t / b - s; printf "%.3f\n", o > 0 ? o : 0 } }'
+        'BEGIN { if (s > 0) { o = t / b - s; printf "%.3f\n", (o > 0 ? o : 0) } }'
 }
 # True once recording NAME holds sound after byte FROM.
 sounds_after() { [ -n "$(onset_after "$1" "$2")" ]; }
