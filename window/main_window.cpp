@@ -70,6 +70,13 @@ bool Has(const std::vector<sound::OutputEvent> &events, sound::OutputEvent event
 }
 
 /// Failures after which the window waits for an output instead of ending its work.
+// The mono warning, shown when the sound file has more than one channel; setup goes on once it
+// is dismissed.
+constexpr const char *kMonoWarning
+        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
+          "file";
+constexpr const char *kMonoWarningTitle = "error";
+
 bool NoOutputYet(const base::Error &error)
 {
     return error.kind == base::ErrorKind::OutputLost || error.kind == base::ErrorKind::NoOutput;
@@ -362,17 +369,11 @@ void frmMain::cmdLoad_Click()
         const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
         sound::SceneSettings settings = ReadSceneSettings();
-        const auto warn = [this, &settings](const std::string &prompt, const std::string &title) {
-            ShowCriticalMessage(prompt, title);
-            // The output and the file are in use by now; the rest is read as it stands.
-            sound::SceneSettings now = ReadSceneSettings();
-            now.output = settings.output;
-            now.soundFile = settings.soundFile;
-            settings = now;
-            return now;
-        };
         warning_.clear();
-        const base::Status built = build(settings, warn);
+        const base::Status built = build(settings, true);
+        // The mono warning's box ran the event loop: the window may have closed meanwhile.
+        if (closed_)
+            return;
         if (!built && waiting_ && NoOutputYet(built.error())) {
             // Still no server: the watch goes on trying, and builds a silent scene.
             builtWith_ = settings;
@@ -603,26 +604,46 @@ void frmMain::releaseScene()
 
 // The output's life.
 
-base::Status frmMain::build(sound::SceneSettings &settings, const sound::ShowWarning &warn)
+base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
 {
     building_ = true;
-    base::Status built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
-    if (!built && built.error().kind == base::ErrorKind::Gone) {
+    const struct Done
+    {
+        bool &building;
+        ~Done() { building = false; }
+    } done { building_ };
+    base::Result<sound::LoadedSound> loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
+    if (!loaded && loaded.error().kind == base::ErrorKind::Gone) {
         // The output chosen by name is not there: the default one plays instead.
         warning_ = GoneText(settings.output.device);
         settings.output.device.clear();
         output_.device.clear();
-        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
     }
-    if (!built && built.error().kind == base::ErrorKind::Refused) {
+    if (!loaded && loaded.error().kind == base::ErrorKind::Refused) {
         // A data set this output does not offer: the engine's own choice plays instead.
-        warning_ = RefusedText(built.error());
+        warning_ = RefusedText(loaded.error());
         settings.output.hrtf.clear();
         output_.hrtf.clear();
-        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
     }
-    building_ = false;
-    return built;
+    if (!loaded)
+        return loaded.error();
+    if (warn && loaded.value().channels > 1) {
+        ShowCriticalMessage(kMonoWarning, kMonoWarningTitle);
+        if (closed_)
+            return base::Status::Ok();
+        // A control may have found the output lost meanwhile: the scene went, the watch waits.
+        if (!scene_.soundDevice)
+            return base::Error { "Initialise", "the sound output was lost during the warning",
+                                 base::ErrorKind::OutputLost };
+        // The output and the file are in use by now; the rest is read as it stands.
+        sound::SceneSettings now = ReadSceneSettings();
+        now.output = settings.output;
+        now.soundFile = settings.soundFile;
+        settings = now;
+    }
+    return sound::CompleteSetup(scene_, settings);
 }
 
 void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
@@ -636,8 +657,7 @@ void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPositi
     settings.quality = builtWith_->quality;
     releaseScene();
     // The user has answered the mono warning once: the scene is built as it was then.
-    const auto quiet = [&settings](const std::string &, const std::string &) { return settings; };
-    base::Status built = build(settings, quiet);
+    base::Status built = build(settings, false);
     if (built)
         built = sound::ResumePlay(scene_, position);
     if (!built && NoOutputYet(built.error())) {

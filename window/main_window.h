@@ -129,8 +129,11 @@ private:
 
     // The output's life: playing on it, built again on another, or waiting for it.
     /// Builds the scene from settings, falling back to the default output when the one chosen
-    /// by name cannot be opened; warn answers the mono warning.
-    base::Status build(sound::SceneSettings &settings, const sound::ShowWarning &warn);
+    /// by name cannot be opened, and to the engine's data set when the one chosen is not
+    /// offered; settings then holds what it was built with. With warn, a file of more than one
+    /// channel brings up the mono warning first, and the rest is built from the controls as
+    /// they stand once it is dismissed; nothing more is built if the window closed meanwhile.
+    base::Status build(sound::SceneSettings &settings, bool warn);
     /// Builds the scene again on that output, from what it was built with and the bars as
     /// they stand, and plays on from position; waits when no output can be opened.
     void rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position);

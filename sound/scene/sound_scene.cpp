@@ -37,11 +37,10 @@ std::string AlgorithmName(const QualityOptions &options)
     return name;
 }
 
-base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                                   const ShowWarning &showWarning, const RootMaker &makeRoot)
+base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                    const RootMaker &makeRoot)
 {
     DSBUFFERDESC sourceDesc;
-    DSBUFFERDESC primaryDesc;
 
     if (!scene.audioRoot) {
         scene.audioRoot = makeRoot();
@@ -53,41 +52,41 @@ base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &setti
     const OutputChoice &output = settings.output;
     auto created = scene.audioRoot->DirectSoundCreate(output.device);
     if (!created)
-        return created.status();
+        return created.error();
     scene.soundDevice = created.value();
-    // Calls go through our own reference: the scene's can be emptied while the warning is up.
-    const std::shared_ptr<DirectSound8> device = scene.soundDevice;
-    if (auto status = device->ChooseHrtfDataSet(output.hrtf); !status)
-        return status;
+    DirectSound8 &device = *scene.soundDevice;
+    if (auto status = device.ChooseHrtfDataSet(output.hrtf); !status)
+        return status.error();
 
-    if (auto status = device->SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
-        return status;
+    if (auto status = device.SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
+        return status.error();
 
     if (scene.sourceBuffer) {
         if (auto status = scene.sourceBuffer->Stop(); !status)
-            return status;
+            return status.error();
     }
     scene.sourceBuffer.reset();
 
     // The first load tells the file's format; the second makes the buffer that is kept.
     sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
-    const std::string path = settings.soundFile;
-    auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    auto firstLoad = device.CreateSoundBufferFromFile(settings.soundFile, sourceDesc);
     if (!firstLoad)
-        return firstLoad.status();
+        return firstLoad.error();
     scene.sourceBuffer = firstLoad.value();
+    return LoadedSound { sourceDesc.format.channels };
+}
 
-    SceneSettings now = settings;
-    if (sourceDesc.format.channels > 1) {
-        now = showWarning(kMonoWarning, kMonoWarningTitle);
-        // The warning runs the event loop; if the window shut the scene down meanwhile,
-        // there is nothing left to build.
-        if (scene.soundDevice != device)
-            return base::Status::Ok();
-    }
+base::Status CompleteSetup(SoundScene &scene, const SceneSettings &now)
+{
+    DSBUFFERDESC sourceDesc;
+    DSBUFFERDESC primaryDesc;
+    if (!scene.soundDevice)
+        return base::Error { "CompleteSetup", "the sound was not loaded" };
+    const std::shared_ptr<DirectSound8> device = scene.soundDevice;
 
+    sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
     sourceDesc.algorithm3D = AlgorithmName(now.quality);
-    auto secondLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    auto secondLoad = device->CreateSoundBufferFromFile(now.soundFile, sourceDesc);
     if (!secondLoad)
         return secondLoad.status();
     scene.sourceBuffer = secondLoad.value();
@@ -135,6 +134,14 @@ base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &setti
     if (auto status = SetDopplerFactor(scene, now.doppler); !status)
         return status;
     return SetRolloffFactor(scene, now.rolloff);
+}
+
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const RootMaker &makeRoot)
+{
+    if (auto loaded = LoadSound(scene, settings, makeRoot); !loaded)
+        return loaded.error();
+    return CompleteSetup(scene, settings);
 }
 
 base::Status BeginPlay(SoundScene &scene)

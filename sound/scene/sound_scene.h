@@ -57,27 +57,29 @@ struct SceneSettings
     std::int16_t rolloff = 0;
 };
 
-/// Shows the mono warning (prompt, title) in a modal box with the critical icon and, once it is
-/// dismissed, returns the settings as they stand then. The box runs the event loop, so the
-/// controls may change while it is up: setup has used the output, the window and the file by
-/// then, and builds the rest of the scene (the quality and every bar) from what this returns.
-using ShowWarning
-        = std::function<SceneSettings(const std::string &prompt, const std::string &title)>;
-
 /// Makes the root object when the scene has none; the window's maker opens the default
 /// output, a test's maker a loopback device.
 using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
 
-/// The prompt and title shown when the sound file has more than one channel.
-inline constexpr const char *kMonoWarning
-        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
-          "file";
-inline constexpr const char *kMonoWarningTitle = "error";
+/// What the first load tells of the sound file, for the window to decide on (the mono
+/// warning) before setup goes on.
+struct LoadedSound
+{
+    std::int16_t channels = 0;
+};
 
-/// Builds (or rebuilds) the scene from the settings' sound file. Afterwards every bar has
-/// reached the sound, just as its live control below passes it.
+/// Setup's first half: opens the output (making the root when the scene has none), asks for
+/// the HRTF data set and loads the settings' sound file once, to tell its format.
+base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                    const RootMaker &makeRoot);
+/// Setup's second half, after LoadSound on the same file: loads the buffer that is kept at
+/// the settings' quality and builds the listener and the source from every bar, just as each
+/// live control below passes it. The output and the file are those LoadSound used.
+base::Status CompleteSetup(SoundScene &scene, const SceneSettings &settings);
+/// Both halves with the same settings: the whole setup, for a caller with nothing to decide
+/// between them.
 base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                                   const ShowWarning &showWarning, const RootMaker &makeRoot);
+                                   const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.
 base::Status BeginPlay(SoundScene &scene);

@@ -192,11 +192,7 @@ void TestBadSoundFiles::loads()
         SoundScene scene;
         const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(warnings.size(), size_t(channels > 1 ? 1 : 0));
-        for (const auto &[prompt, title] : warnings) {
-            QCOMPARE(prompt, std::string(kMonoWarning));
-            QCOMPARE(title, std::string(kMonoWarningTitle));
-        }
+        QCOMPARE(warnings, channels > 1 ? soundtest::Warnings { channels } : soundtest::Warnings {});
 
         const WAVEFORMATEX &format = scene.sourceBuffer->Format();
         QCOMPARE(format.channels, channels);

@@ -143,11 +143,9 @@ private slots:
         startServer();
         const SceneSettings settings
                 = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
         base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::Create(); });
+                = InitialiseDirectSound(scene, settings, [] { return DirectX8::Create(); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
         QVERIFY(BeginPlay(scene).ok());
         QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));

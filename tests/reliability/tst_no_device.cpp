@@ -41,8 +41,7 @@ private slots:
         soundtest::Warnings warnings;
         SoundScene scene;
         const base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::Create(); });
+                = soundtest::SetUp(scene, settings, [] { return DirectX8::Create(); }, warnings);
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("DirectSoundCreate"));
         QVERIFY2(status.error().reason.find("no audio output device could be opened")

@@ -123,10 +123,9 @@ private slots:
         QFETCH(base::ErrorKind, kind);
         SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
         settings.output = { device.toStdString(), hrtf.toStdString() };
-        soundtest::Warnings warnings;
         SoundScene scene;
         const base::Status status = InitialiseDirectSound(
-                scene, settings, soundtest::NoteWarning(warnings, settings),
+                scene, settings,
                 [loopback] { return loopback ? DirectX8::CreateLoopback() : DirectX8::Create(); });
         QVERIFY(!status);
         QCOMPARE(QString::fromStdString(status.error().call), call);

@@ -73,9 +73,7 @@ private:
 
     base::Status Run(SoundScene &scene)
     {
-        return InitialiseDirectSound(scene, settings_,
-                                     soundtest::NoteWarning(warnings_, settings_, duringWarning_),
-                                     Loopback());
+        return soundtest::SetUp(scene, settings_, Loopback(), warnings_, duringWarning_);
     }
 
     void Initialise(SoundScene &scene)
@@ -257,9 +255,7 @@ private slots:
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
         Initialise(scene);
-        QCOMPARE(warnings_.size(), size_t(1));
-        QCOMPARE(warnings_[0].first, std::string(kMonoWarning));
-        QCOMPARE(warnings_[0].second, std::string("error"));
+        QCOMPARE(warnings_, soundtest::Warnings { 2 });
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
         // Downmixed, so it is still heard from where it stands.
@@ -284,16 +280,6 @@ private slots:
         QCOMPARE(warnings_.size(), size_t(1));
         QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
         QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
-    }
-
-    void shutdownDuringTheWarningEndsTheRun()
-    {
-        settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
-        SoundScene scene;
-        duringWarning_ = [&] { QVERIFY(Shutdown(scene).ok()); };
-        Initialise(scene);
-        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
-        QVERIFY(!scene.source3D && !scene.listener3D);
     }
 
     void failuresNameTheFile_data()
