@@ -121,9 +121,18 @@ QString RefusedText(const base::Error &error)
     return QStringLiteral("Not done: ") + Utf8(error.Describe());
 }
 
+QString FatalText(const base::Error &error)
+{
+    QString text = Utf8(error.Describe());
+    if (error.kind == base::ErrorKind::NoOutput)
+        text += QStringLiteral(". Start the sound server (PipeWire or PulseAudio), or check "
+                               "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why.");
+    return text;
+}
+
 QString StoppedText(const base::Error &error)
 {
-    return QStringLiteral("Stopped by an error: ") + Utf8(error.Describe());
+    return QStringLiteral("Stopped by an error: ") + FatalText(error);
 }
 
 } // namespace window

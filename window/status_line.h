@@ -43,6 +43,10 @@ QString GoneText(const std::string &device);
 /// The warning when the engine turned a request down and the sound plays on as it was.
 QString RefusedText(const base::Error &error);
 
+/// What the user reads of an error that ends the program's work: the facts, and for an error
+/// the user can do something about, what to do.
+QString FatalText(const base::Error &error);
+
 /// The status text once an error other than a lost output has ended the program's work.
 QString StoppedText(const base::Error &error);
 

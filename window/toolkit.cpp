@@ -1,6 +1,8 @@
 // The toolkit services, realised with Qt.
 #include "toolkit.h"
 
+#include "status_line.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -65,7 +67,7 @@ void PrintError(const QString &message, const QStringList &further)
 void ReportFatal(QWidget *parent, const base::Error &error)
 {
     // One line on standard error as well, for whoever started the program from a terminal.
-    const QString text = QString::fromStdString(error.Describe());
+    const QString text = FatalText(error);
     PrintError(text);
     ShowCritical(parent, QStringLiteral("Virelda"), text);
 }

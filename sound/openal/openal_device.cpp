@@ -55,10 +55,7 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
                                          + "\" could not be opened: it was unplugged, or its "
                                            "sound server stopped or no longer offers it",
                                  base::ErrorKind::Gone };
-        return base::Error { "alcOpenDevice",
-                             "no audio output device could be opened. Start the sound server "
-                             "(PipeWire or PulseAudio), or check \"drivers\" in alsoft.conf; "
-                             "ALSOFT_LOGLEVEL=3 shows why.",
+        return base::Error { "alcOpenDevice", "no audio output device could be opened",
                              base::ErrorKind::NoOutput };
     }
     openal::CountCreated(LiveKind::Device);

@@ -2,6 +2,7 @@
 // fail cleanly, naming why.
 #include "sound_scene.h"
 #include "sound_test_support.h"
+#include "status_line.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
@@ -26,11 +27,14 @@ private slots:
     {
         auto device = DirectX8::Create()->DirectSoundCreate("");
         QVERIFY(!device.ok());
-        // What to do about it, and no OpenAL error code that only says "failed".
+        // The fact, and no OpenAL error code that only says "failed"; the window says what to do.
         QCOMPARE(device.error().Describe(),
-                 std::string("DirectSoundCreate failed: no audio output device could be opened. "
-                             "Start the sound server (PipeWire or PulseAudio), or check "
-                             "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why."));
+                 std::string("DirectSoundCreate failed: no audio output device could be opened"));
+        QCOMPARE(device.error().kind, base::ErrorKind::NoOutput);
+        QCOMPARE(window::FatalText(device.error()),
+                 QStringLiteral("DirectSoundCreate failed: no audio output device could be opened. "
+                                "Start the sound server (PipeWire or PulseAudio), or check "
+                                "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why."));
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
@@ -70,6 +74,9 @@ private slots:
         QCOMPARE(record->errors.front().call, std::string("DirectSoundCreate"));
         QVERIFY(window.Failed());
         QVERIFY(!window.isVisible());
+        QVERIFY(Control<QLabel>(window, "lblStatus")
+                        ->text()
+                        .endsWith("ALSOFT_LOGLEVEL=3 shows why."));
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 };
