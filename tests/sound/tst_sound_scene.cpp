@@ -78,10 +78,14 @@ private:
                                      Loopback());
     }
 
-    void Initialise(SoundScene &scene)
+    /// Sets the scene up, telling why it failed; the caller's QVERIFY ends its test there, so
+    /// a failed setup fails one test instead of crashing on the handles it left empty.
+    [[nodiscard]] bool Initialise(SoundScene &scene)
     {
         const base::Status status = Run(scene);
-        QVERIFY2(status.ok(), Describe(status).c_str());
+        if (!status)
+            qWarning("setup failed: %s", Describe(status).c_str());
+        return status.ok();
     }
 
 private slots:
@@ -154,7 +158,7 @@ private slots:
     void setupWithStartSettings()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(scene.audioRoot && scene.soundDevice && scene.sourceBuffer && scene.source3D
                 && scene.listener3D);
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
@@ -214,7 +218,7 @@ private slots:
                 settings_.soundFile = dir_.filePath("none/blip.wav").toStdString();
         });
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(whileWarned ? 1 : 0));
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
@@ -227,7 +231,7 @@ private slots:
 
         settings_.soundFile = file;
         move([&] { settings_.quality = { true, false, false }; });
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
         QVERIFY(!scene.soundDevice->HrtfEnabled());
     }
@@ -235,7 +239,7 @@ private slots:
     void secondRunReplacesEverythingButTheRoot()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const std::shared_ptr<DirectX8> root = scene.audioRoot;
         const std::weak_ptr<DirectSound8> oldDevice = scene.soundDevice;
@@ -243,7 +247,7 @@ private slots:
         const std::weak_ptr<DirectSound3DBuffer8> old3D = scene.source3D;
         const std::weak_ptr<DirectSound3DListener8> oldListener = scene.listener3D;
 
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(scene.audioRoot, root);
         QVERIFY(oldDevice.expired() && oldBuffer.expired() && old3D.expired()
                 && oldListener.expired());
@@ -256,7 +260,7 @@ private slots:
     {
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(1));
         QCOMPARE(warnings_[0].first, std::string(kMonoWarning));
         QCOMPARE(warnings_[0].second, std::string("error"));
@@ -280,7 +284,7 @@ private slots:
                 qFatal("cannot replace blip.wav");
         };
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(1));
         QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
         QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
@@ -291,7 +295,7 @@ private slots:
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
         duringWarning_ = [&] { QVERIFY(Shutdown(scene).ok()); };
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
         QVERIFY(!scene.source3D && !scene.listener3D);
     }
@@ -344,7 +348,7 @@ private slots:
     void stopSilencesAndRewinds()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const soundtest::Heard first = Listen(*scene.soundDevice, 4800);
         QVERIFY(soundtest::RmsDb(first.right) > -40);
@@ -367,7 +371,7 @@ private slots:
     void loopsWithoutEnd()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // Four times the sound's length, and still playing at the end.
         Listen(*scene.soundDevice, 4 * kRate / 2);
@@ -378,7 +382,7 @@ private slots:
     void shutdownStopsAndReleasesInOrder()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const std::shared_ptr<DirectSound8> device = scene.soundDevice; // to listen after
 
@@ -395,7 +399,7 @@ private slots:
     void releaseLeavesNothingAlive()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         QVERIFY(ReleaseScene(scene).ok());
         QVERIFY(!scene.listener3D && !scene.source3D && !scene.sourceBuffer && !scene.soundDevice
@@ -406,7 +410,7 @@ private slots:
     void liveControlsReachTheEngine()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(MoveSource(scene, 90, 10).ok());
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.source3D->GetConeOrientation().value(),
@@ -428,7 +432,7 @@ private slots:
     void movingTheSourceFlipsTheLouderEar()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         Listen(*scene.soundDevice, 1024); // past the start-up fade
         const soundtest::Heard right = Listen(*scene.soundDevice, 9600);
@@ -444,7 +448,7 @@ private slots:
     void velocityWithDopplerShiftsThePitch()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
         QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
