@@ -303,15 +303,12 @@ private slots:
     void failuresNameTheFile_data()
     {
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("expectedCall");
-        QTest::newRow("missing") << QString() << "CreateSoundBufferFromFile";
-        QTest::newRow("not a sound file") << "just some text, no sound"
-                                          << "CreateSoundBufferFromFile";
+        QTest::newRow("missing") << QString();
+        QTest::newRow("not a sound file") << "just some text, no sound";
     }
     void failuresNameTheFile()
     {
         QFETCH(QString, content);
-        QFETCH(QString, expectedCall);
         const QString folder = dir_.filePath(QTest::currentDataTag());
         QDir().mkpath(folder);
         if (!content.isNull()) {
@@ -323,7 +320,8 @@ private slots:
         SoundScene scene;
         const base::Status status = Run(scene);
         QVERIFY(!status.ok());
-        QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
+        QCOMPARE(QString::fromStdString(status.error().call),
+                 QStringLiteral("CreateSoundBufferFromFile"));
         QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
                  status.error().reason.c_str());
         // What was replaced before the failing step keeps its new value.
