@@ -44,7 +44,6 @@ public:
     base::Status setFillStyle(int style);
     int fillStyle() const { return fillStyle_; }
     void setFillColor(const QColor &color) { fillColor_ = color; }
-    QColor fillColor() const { return fillColor_; }
 
     /// The drawing area as drawn so far, one image pixel per drawing pixel (sampled from the
     /// finer image kept for a high-density screen).

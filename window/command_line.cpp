@@ -123,7 +123,7 @@ QString VersionText()
     return QStringLiteral("virelda " VIRELDA_VERSION "\n");
 }
 
-base::Status CannotOpen(const QString &path)
+base::Status CheckReadable(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
     const base::RegularFile file = base::RegularFile::Open(QFile::encodeName(path).constData());

@@ -112,9 +112,7 @@ QWidget *MakeOption(QWidget *parent, const ControlRow &row, std::vector<DesignBo
 
 QWidget *MakePictureBox(QWidget *parent, const ControlRow &row)
 {
-    auto *box = Place(new view::PictureBox(parent), row);
-    box->setFocusPolicy(Qt::StrongFocus);
-    return box;
+    return Place(new view::PictureBox(parent), row);
 }
 
 QSize TextSize(const QFont &font, const DesignBox &design)

@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         break;
     }
     if (!line.file.isEmpty()) {
-        if (const base::Status readable = window::CannotOpen(line.file); !readable) {
+        if (const base::Status readable = window::CheckReadable(line.file); !readable) {
             window::PrintError(
                     QStringLiteral("cannot open '%1': %2")
                             .arg(line.file, QString::fromStdString(readable.error().reason)));

@@ -34,14 +34,14 @@ LiveObjects CountLiveObjects()
 
 namespace openal {
 
-void CountCreated(LiveKind kind, int count)
+void CountCreated(LiveKind kind)
 {
-    Counter(kind) += count;
+    ++Counter(kind);
 }
 
-void CountDestroyed(LiveKind kind, int count)
+void CountDestroyed(LiveKind kind)
 {
-    Counter(kind) -= count;
+    --Counter(kind);
 }
 
 } // namespace openal

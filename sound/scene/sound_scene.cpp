@@ -8,6 +8,9 @@ namespace {
 // Orientation of the listener: facing +Z with +Y up.
 constexpr float kFront[3] = { 0, 0, 1 };
 constexpr float kTop[3] = { 0, 1, 0 };
+// The listener stays where the engine puts it, at the origin: nothing moves it.
+constexpr float kListenerX = 0;
+constexpr float kListenerZ = 0;
 
 // The source's cone: full level only straight down its axis, -5 dB outside 70 degrees.
 constexpr std::int32_t kConeInside = 0;
@@ -17,8 +20,8 @@ constexpr std::int32_t kConeOutsideVolume = -500;
 /// Aims the source's cone from where it stands at the listener.
 base::Status AimConeAtListener(SoundScene &scene, const base::PlanePosition &place)
 {
-    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
-    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
+    const float towardsX = kListenerX - place.x;
+    const float towardsZ = kListenerZ - place.z;
     return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
 }
 

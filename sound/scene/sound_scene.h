@@ -21,8 +21,6 @@ struct SoundScene
     std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
     std::shared_ptr<DirectSound3DBuffer8> source3D;
     std::shared_ptr<DirectSound3DListener8> listener3D;
-    std::int32_t listenerX = 0;
-    std::int32_t listenerZ = 0;
 };
 
 /// Which quality option buttons are selected.

@@ -17,7 +17,7 @@ namespace {
 
 enum class Stage {
     BeforeSetup,
-    AfterSetup,
+    AfterSetup, // started straight after setup, closed before any of it is heard
     Playing,
     InRedrawYield, // a close waiting in the queue when a redraw lets events run
     InNestedRedrawYield, // the same, in a redraw that itself runs in another's yield
@@ -100,10 +100,11 @@ void TestClose::closeAt()
         QVERIFY2(scene.soundDevice,
                  record->errors.empty() ? "no device" : record->errors[0].Describe().c_str());
         device = scene.soundDevice;
-        if (stage != Stage::AfterSetup) {
-            cmdBegin->click();
+        // Each of these plays, so the silence after the close is the close's doing.
+        cmdBegin->click();
+        QVERIFY(scene.sourceBuffer->IsPlaying().value());
+        if (stage != Stage::AfterSetup)
             QVERIFY(LoudestEarDb(*device) > -40);
-        }
     }
 
     switch (stage) {

@@ -76,10 +76,14 @@ private:
         return soundtest::SetUp(scene, settings_, Loopback(), warnings_, duringWarning_);
     }
 
-    void Initialise(SoundScene &scene)
+    /// Sets the scene up, telling why it failed; the caller's QVERIFY ends its test there, so
+    /// a failed setup fails one test instead of crashing on the handles it left empty.
+    [[nodiscard]] bool Initialise(SoundScene &scene)
     {
         const base::Status status = Run(scene);
-        QVERIFY2(status.ok(), Describe(status).c_str());
+        if (!status)
+            qWarning("setup failed: %s", Describe(status).c_str());
+        return status.ok();
     }
 
 private slots:
@@ -152,7 +156,7 @@ private slots:
     void setupWithStartSettings()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(scene.audioRoot && scene.soundDevice && scene.sourceBuffer && scene.source3D
                 && scene.listener3D);
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
@@ -212,7 +216,7 @@ private slots:
                 settings_.soundFile = dir_.filePath("none/blip.wav").toStdString();
         });
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(whileWarned ? 1 : 0));
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
@@ -225,7 +229,7 @@ private slots:
 
         settings_.soundFile = file;
         move([&] { settings_.quality = { true, false, false }; });
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
         QVERIFY(!scene.soundDevice->HrtfEnabled());
     }
@@ -233,7 +237,7 @@ private slots:
     void secondRunReplacesEverythingButTheRoot()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const std::shared_ptr<DirectX8> root = scene.audioRoot;
         const std::weak_ptr<DirectSound8> oldDevice = scene.soundDevice;
@@ -241,7 +245,7 @@ private slots:
         const std::weak_ptr<DirectSound3DBuffer8> old3D = scene.source3D;
         const std::weak_ptr<DirectSound3DListener8> oldListener = scene.listener3D;
 
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(scene.audioRoot, root);
         QVERIFY(oldDevice.expired() && oldBuffer.expired() && old3D.expired()
                 && oldListener.expired());
@@ -254,7 +258,7 @@ private slots:
     {
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_, soundtest::Warnings { 2 });
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
@@ -276,7 +280,7 @@ private slots:
                 qFatal("cannot replace blip.wav");
         };
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(1));
         QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
         QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
@@ -285,15 +289,12 @@ private slots:
     void failuresNameTheFile_data()
     {
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("expectedCall");
-        QTest::newRow("missing") << QString() << "CreateSoundBufferFromFile";
-        QTest::newRow("not a sound file") << "just some text, no sound"
-                                          << "CreateSoundBufferFromFile";
+        QTest::newRow("missing") << QString();
+        QTest::newRow("not a sound file") << "just some text, no sound";
     }
     void failuresNameTheFile()
     {
         QFETCH(QString, content);
-        QFETCH(QString, expectedCall);
         const QString folder = dir_.filePath(QTest::currentDataTag());
         QDir().mkpath(folder);
         if (!content.isNull()) {
@@ -305,7 +306,8 @@ private slots:
         SoundScene scene;
         const base::Status status = Run(scene);
         QVERIFY(!status.ok());
-        QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
+        QCOMPARE(QString::fromStdString(status.error().call),
+                 QStringLiteral("CreateSoundBufferFromFile"));
         QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
                  status.error().reason.c_str());
         // What was replaced before the failing step keeps its new value.
@@ -330,7 +332,7 @@ private slots:
     void stopSilencesAndRewinds()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const soundtest::Heard first = Listen(*scene.soundDevice, 4800);
         QVERIFY(soundtest::RmsDb(first.right) > -40);
@@ -353,7 +355,7 @@ private slots:
     void loopsWithoutEnd()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // Four times the sound's length, and still playing at the end.
         Listen(*scene.soundDevice, 4 * kRate / 2);
@@ -364,7 +366,7 @@ private slots:
     void shutdownStopsAndReleasesInOrder()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         const std::shared_ptr<DirectSound8> device = scene.soundDevice; // to listen after
 
@@ -381,7 +383,7 @@ private slots:
     void releaseLeavesNothingAlive()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         QVERIFY(ReleaseScene(scene).ok());
         QVERIFY(!scene.listener3D && !scene.source3D && !scene.sourceBuffer && !scene.soundDevice
@@ -392,7 +394,7 @@ private slots:
     void liveControlsReachTheEngine()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(MoveSource(scene, 90, 10).ok());
         QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.source3D->GetConeOrientation().value(),
@@ -414,7 +416,7 @@ private slots:
     void movingTheSourceFlipsTheLouderEar()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         Listen(*scene.soundDevice, 1024); // past the start-up fade
         const soundtest::Heard right = Listen(*scene.soundDevice, 9600);
@@ -430,7 +432,7 @@ private slots:
     void velocityWithDopplerShiftsThePitch()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
         QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
