@@ -403,7 +403,7 @@ void frmMain::cmdBegin_Click()
         if (!check(sound::BeginPlay(scene_)))
             return;
         // While waiting the sound plays once an output is back.
-        if (scene_.sourceBuffer || waiting_)
+        if (scene_.SourceBuffer() || waiting_)
             playing_ = true;
         updateStatus();
     });

@@ -13,18 +13,6 @@
 
 namespace sound {
 
-/// The audio state of the main window. A handle is present when it refers to an object.
-struct SoundScene
-{
-    std::shared_ptr<DirectX8> audioRoot;
-    std::shared_ptr<DirectSound8> soundDevice;
-    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
-    std::shared_ptr<DirectSound3DBuffer8> source3D;
-    std::shared_ptr<DirectSound3DListener8> listener3D;
-    std::int32_t listenerX = 0;
-    std::int32_t listenerZ = 0;
-};
-
 /// Which quality option buttons are selected.
 struct QualityOptions
 {
@@ -67,6 +55,40 @@ using ShowWarning
 /// Makes the root object when the scene has none; the window's maker opens the default
 /// output, a test's maker a loopback device.
 using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
+
+/// The audio state of the main window. A handle is present when it refers to an object. The
+/// scene's own functions below build, change and release it; everyone else reads.
+class SoundScene
+{
+public:
+    const std::shared_ptr<DirectX8> &AudioRoot() const { return audioRoot_; }
+    const std::shared_ptr<DirectSound8> &SoundDevice() const { return soundDevice_; }
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> &SourceBuffer() const
+    {
+        return sourceBuffer_;
+    }
+    const std::shared_ptr<DirectSound3DBuffer8> &Source3D() const { return source3D_; }
+    const std::shared_ptr<DirectSound3DListener8> &Listener3D() const { return listener3D_; }
+    /// Where the listener stands on the plan.
+    std::int32_t ListenerX() const { return listenerX_; }
+    std::int32_t ListenerZ() const { return listenerZ_; }
+
+private:
+    // The functions that set its handles.
+    friend base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                              const ShowWarning &showWarning,
+                                              const RootMaker &makeRoot);
+    friend base::Status Shutdown(SoundScene &scene);
+    friend base::Status ReleaseScene(SoundScene &scene);
+
+    std::shared_ptr<DirectX8> audioRoot_;
+    std::shared_ptr<DirectSound8> soundDevice_;
+    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer_;
+    std::shared_ptr<DirectSound3DBuffer8> source3D_;
+    std::shared_ptr<DirectSound3DListener8> listener3D_;
+    std::int32_t listenerX_ = 0;
+    std::int32_t listenerZ_ = 0;
+};
 
 /// The prompt and title shown when the sound file has more than one channel.
 inline constexpr const char *kMonoWarning
