@@ -404,7 +404,7 @@ void frmMain::cmdBegin_Click()
         if (!check(sound::BeginPlay(scene_)))
             return;
         // While waiting the sound plays once an output is back.
-        if (scene_.sourceBuffer || waiting_)
+        if (scene_.SourceBuffer() || waiting_)
             playing_ = true;
         updateStatus();
     });
@@ -612,7 +612,8 @@ base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
         bool &building;
         ~Done() { building = false; }
     } done { building_ };
-    base::Result<sound::LoadedSound> loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
+    base::Result<sound::LoadedSound> loaded
+            = sound::LoadSound(scene_, settings, services_.makeRoot);
     if (!loaded && loaded.error().kind == base::ErrorKind::Gone) {
         // The output chosen by name is not there: the default one plays instead.
         warning_ = GoneText(settings.output.device);
@@ -634,7 +635,7 @@ base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
         if (closed_)
             return base::Status::Ok();
         // A control may have found the output lost meanwhile: the scene went, the watch waits.
-        if (!scene_.soundDevice)
+        if (!scene_.SoundDevice())
             return base::Error { "Initialise", "the sound output was lost during the warning",
                                  base::ErrorKind::OutputLost };
         // The output and the file are in use by now; the rest is read as it stands.

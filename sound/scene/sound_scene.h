@@ -13,16 +13,6 @@
 
 namespace sound {
 
-/// The audio state of the main window. A handle is present when it refers to an object.
-struct SoundScene
-{
-    std::shared_ptr<DirectX8> audioRoot;
-    std::shared_ptr<DirectSound8> soundDevice;
-    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
-    std::shared_ptr<DirectSound3DBuffer8> source3D;
-    std::shared_ptr<DirectSound3DListener8> listener3D;
-};
-
 /// Which quality option buttons are selected.
 struct QualityOptions
 {
@@ -64,6 +54,35 @@ using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
 struct LoadedSound
 {
     std::int16_t channels = 0;
+};
+
+/// The audio state of the main window. A handle is present when it refers to an object. The
+/// scene's own functions below build, change and release it; everyone else reads.
+class SoundScene
+{
+public:
+    const std::shared_ptr<DirectX8> &AudioRoot() const { return audioRoot_; }
+    const std::shared_ptr<DirectSound8> &SoundDevice() const { return soundDevice_; }
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> &SourceBuffer() const
+    {
+        return sourceBuffer_;
+    }
+    const std::shared_ptr<DirectSound3DBuffer8> &Source3D() const { return source3D_; }
+    const std::shared_ptr<DirectSound3DListener8> &Listener3D() const { return listener3D_; }
+
+private:
+    // The functions that set its handles.
+    friend base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                               const RootMaker &makeRoot);
+    friend base::Status CompleteSetup(SoundScene &scene, const SceneSettings &settings);
+    friend base::Status Shutdown(SoundScene &scene);
+    friend base::Status ReleaseScene(SoundScene &scene);
+
+    std::shared_ptr<DirectX8> audioRoot_;
+    std::shared_ptr<DirectSound8> soundDevice_;
+    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer_;
+    std::shared_ptr<DirectSound3DBuffer8> source3D_;
+    std::shared_ptr<DirectSound3DListener8> listener3D_;
 };
 
 /// Setup's first half: opens the output (making the root when the scene has none), asks for

@@ -53,8 +53,9 @@ private slots:
                  status.error().Describe().c_str());
 
         // Only the root was made; nothing of OpenAL is left open.
-        QVERIFY(scene.audioRoot);
-        QVERIFY(!scene.soundDevice && !scene.sourceBuffer && !scene.source3D && !scene.listener3D);
+        QVERIFY(scene.AudioRoot());
+        QVERIFY(!scene.SoundDevice() && !scene.SourceBuffer() && !scene.Source3D()
+                && !scene.Listener3D());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
         QVERIFY(warnings.empty());
         QVERIFY(Shutdown(scene).ok());
