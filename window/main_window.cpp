@@ -113,6 +113,7 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
+    // Each control of the description into its member.
     BuiltForm form = BuildForm(this, *this);
     lblMisc[2]->setAutoFillBackground(true);
     optMedium->setChecked(true);
@@ -177,13 +178,13 @@ void frmMain::connectHandlers()
 
 void frmMain::describeForAssistiveTechnology()
 {
-    // Each bar's value told in its readout's unit, and its caption naming it where it names
-    // only that bar. Each group is read as Tab walks it: a caption, its control, then the
+    // Each bar's value told in its readout's unit, and labelled by its caption where its line
+    // says NamedBy. Each group is read as Tab walks it: a caption, its control, then the
     // control's readout; a caption heading several controls once, before the first.
     std::vector<QWidget *> order;
     const auto read = [&order](std::initializer_list<QWidget *> widgets) {
         for (QWidget *widget : widgets) {
-            if (widget && std::find(order.begin(), order.end(), widget) == order.end())
+            if (std::find(order.begin(), order.end(), widget) == order.end())
                 order.push_back(widget);
         }
     };
@@ -199,6 +200,7 @@ void frmMain::describeForAssistiveTechnology()
     static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
     read({ captionOf(caption), name });
 #include "form_controls.def"
+    // One at a time, each after those of its group read before it.
     for (QWidget *widget : order)
         SetReadingOrder({ widget });
     DescribePlan(picDisplay, scrlAngle, scrlDistance);
