@@ -14,6 +14,9 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QScrollBar;
+
 namespace window {
 
 class OutputWatch;
