@@ -120,8 +120,8 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
-    BuiltForm form = BuildForm(this);
-    bindControls(form);
+    // Each control of the description into its member.
+    BuiltForm form = BuildForm(this, *this);
     lblMisc[2]->setAutoFillBackground(true);
     optMedium->setChecked(true);
     new CheckedTabStop({ optLow, optMedium, optHigh });
@@ -147,49 +147,18 @@ void frmMain::createControls()
                          });
                      } });
 
-    const std::vector<QWidget *> tabOrder = form.TabStops();
+    const std::vector<QWidget *> &tabOrder = form.tabStops;
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     picDisplay->setFocus();
     drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance);
 
-    ChooseFont(this, form.Boxes());
+    ChooseFont(this, form.boxes);
     // Labels follow their text from the place the layout gives them.
-    for (const DesignBox &design : form.Boxes()) {
+    for (const DesignBox &design : form.boxes) {
         if (auto *made = qobject_cast<QLabel *>(design.widget))
             made->adjustSize();
     }
-}
-
-void frmMain::bindControls(const BuiltForm &form)
-{
-    form.Bind(picDisplay, "picDisplay");
-    form.Bind(Frame1, "Frame1");
-    form.Bind(Frame2, "Frame2");
-    for (std::size_t index = 0; index < lblMisc.size(); ++index)
-        form.Bind(lblMisc.at(index), "lblMisc", static_cast<int>(index));
-    form.Bind(scrlAngle, "scrlAngle");
-    form.Bind(scrlDistance, "scrlDistance");
-    form.Bind(lblAngle, "lblAngle");
-    form.Bind(lblDistance, "lblDistance");
-    form.Bind(optLow, "optLow");
-    form.Bind(optMedium, "optMedium");
-    form.Bind(optHigh, "optHigh");
-    form.Bind(cmdLoad, "cmdLoad");
-    form.Bind(cmdBegin, "cmdBegin");
-    form.Bind(cmdEnd, "cmdEnd");
-    form.Bind(scrlRolloff, "scrlRolloff");
-    form.Bind(scrlDoppler, "scrlDoppler");
-    form.Bind(scrlVolume, "scrlVolume");
-    form.Bind(lblRolloff, "lblRolloff");
-    form.Bind(lblVolume, "lblVolume");
-    form.Bind(lblDoppler, "lblDoppler");
-    form.Bind(scrlVelocity_x, "scrlVelocity_x");
-    form.Bind(scrlVelocity_y, "scrlVelocity_y");
-    form.Bind(scrlVelocity_z, "scrlVelocity_z");
-    form.Bind(lblVelX, "lblVelX");
-    form.Bind(lblVelY, "lblVelY");
-    form.Bind(lblVelZ, "lblVelZ");
 }
 
 void frmMain::connectHandlers()
@@ -199,46 +168,49 @@ void frmMain::connectHandlers()
     quit->setObjectName(QStringLiteral("quitShortcut"));
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
-    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
-    connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
-    connect(cmdEnd, &QPushButton::clicked, this, &frmMain::cmdEnd_Click);
-    // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
-    connect(scrlAngle, &QScrollBar::valueChanged, this, &frmMain::scrlAngle_Change);
-    connect(scrlDistance, &QScrollBar::valueChanged, this, &frmMain::scrlDistance_Change);
-    connect(scrlDoppler, &QScrollBar::valueChanged, this, &frmMain::scrlDoppler_Change);
-    connect(scrlRolloff, &QScrollBar::valueChanged, this, &frmMain::scrlRolloff_Change);
-    connect(scrlVelocity_x, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_x_Change);
-    connect(scrlVelocity_y, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_y_Change);
-    connect(scrlVelocity_z, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_z_Change);
-    connect(scrlVolume, &QScrollBar::valueChanged, this, &frmMain::scrlVolume_Change);
-    // Only the status line follows the options: the quality is read when setup runs.
-    for (QRadioButton *option : { optLow, optMedium, optHigh }) {
-        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected)
-                optQuality_Click();
-        });
-    }
+    // Each control to the handler its line names. With tracking off, valueChanged is the scroll
+    // bar's Change: once per committed value. Only the status line follows the options: the
+    // quality is read when setup runs.
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    connect(name, &QScrollBar::valueChanged, this, &frmMain::handler);
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    connect(name, &QRadioButton::toggled, this, [this](bool selected) {                            \
+        if (selected)                                                                              \
+            handler();                                                                             \
+    });
+#define FORM_BUTTON(name, in, place, text, handler)                                                \
+    connect(name, &QPushButton::clicked, this, &frmMain::handler);
+#include "form_controls.def"
 }
 
 void frmMain::describeForAssistiveTechnology()
 {
-    // Each bar's value told in its readout's unit, and its caption naming it.
-    new AccessibleReadout(scrlAngle, ReadoutUnit::Degrees, lblMisc[0]);
-    new AccessibleReadout(scrlDistance, ReadoutUnit::Metres, lblMisc[1]);
-    // "Sound Velocity:" heads three bars: each is named by its own axis instead.
-    new AccessibleReadout(scrlVelocity_x, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlVelocity_y, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlVelocity_z, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlRolloff, ReadoutUnit::Factor, lblMisc[5]);
-    new AccessibleReadout(scrlDoppler, ReadoutUnit::Factor, lblMisc[4]);
-    new AccessibleReadout(scrlVolume, ReadoutUnit::Volume, lblMisc[3]);
+    // Each bar's value told in its readout's unit, and labelled by its caption where its line
+    // says NamedBy. Each group is read as Tab walks it: a caption, its control, then the
+    // control's readout; a caption heading several controls once, before the first.
+    std::vector<QWidget *> order;
+    const auto read = [&order](std::initializer_list<QWidget *> widgets) {
+        for (QWidget *widget : widgets) {
+            if (std::find(order.begin(), order.end(), widget) == order.end())
+                order.push_back(widget);
+        }
+    };
+    const auto captionOf = [this](CaptionRef caption) {
+        return lblMisc.at(static_cast<std::size_t>(caption.index));
+    };
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
+    new AccessibleReadout(name, ReadoutUnit::unit,                                                 \
+                          (caption).names ? captionOf(caption) : nullptr);                         \
+    read({ captionOf(caption), name, readout });
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
+    read({ captionOf(caption), name });
+#include "form_controls.def"
+    // One at a time, each after those of its group read before it.
+    for (QWidget *widget : order)
+        SetReadingOrder({ widget });
     DescribePlan(picDisplay, scrlAngle, scrlDistance);
-    // Each group read as Tab walks it: a caption, its control, then the control's readout.
-    SetReadingOrder({ lblMisc[0], scrlAngle, lblAngle, lblMisc[1], scrlDistance, lblDistance,
-                      lblMisc[2], optLow, optMedium, optHigh, lblMisc[6], scrlVelocity_x, lblVelX,
-                      scrlVelocity_y, lblVelY, scrlVelocity_z, lblVelZ });
-    SetReadingOrder({ lblMisc[5], scrlRolloff, lblRolloff, lblMisc[4], scrlDoppler, lblDoppler,
-                      lblMisc[3], scrlVolume, lblVolume });
 }
 
 void frmMain::SetSoundFile(const QString &path)
@@ -270,8 +242,6 @@ void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 
 sound::SceneSettings frmMain::ReadSceneSettings() const
 {
-    const auto value
-            = [](const QScrollBar *bar) { return static_cast<std::int16_t>(bar->value()); };
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
     settings.output = output_;
@@ -279,14 +249,10 @@ sound::SceneSettings frmMain::ReadSceneSettings() const
             = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
     settings.soundFile = QFile::encodeName(file).toStdString();
     settings.quality = Quality();
-    settings.angle = Angle();
-    settings.distance = Distance();
-    settings.volume = Volume();
-    settings.velocityX = value(scrlVelocity_x);
-    settings.velocityY = value(scrlVelocity_y);
-    settings.velocityZ = value(scrlVelocity_z);
-    settings.doppler = value(scrlDoppler);
-    settings.rolloff = value(scrlRolloff);
+    // Every bar into the setting its line names.
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    settings.setting = static_cast<std::int16_t>((name)->value());
+#include "form_controls.def"
     return settings;
 }
 
