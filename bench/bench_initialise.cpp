@@ -69,9 +69,8 @@ int RunInitialise(const std::string &folder)
 {
     sound::SoundScene scene;
     const double start = NowMs();
-    const base::Status status
-            = sound::InitialiseDirectSound(scene, StartSettings(folder),
-                                           [] { return sound::DirectX8::CreateLoopback(kRate); });
+    const base::Status status = sound::InitialiseDirectSound(
+            scene, StartSettings(folder), [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;
     if (!status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().Describe().c_str());

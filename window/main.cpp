@@ -106,8 +106,8 @@ struct HeldMessage
 };
 
 // Qt returns its own default handler when none was installed before: never null once set.
-QtMessageHandler g_qtHandler = nullptr;
-QList<HeldMessage> g_heldMessages;
+QtMessageHandler gQtHandler = nullptr;
+QList<HeldMessage> gHeldMessages;
 
 bool FromPlatformPlugin(const QMessageLogContext &context)
 {
@@ -117,7 +117,7 @@ bool FromPlatformPlugin(const QMessageLogContext &context)
 void PassOn(const HeldMessage &message)
 {
     const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-    g_qtHandler(message.type, context, message.text);
+    gQtHandler(message.type, context, message.text);
 }
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -125,14 +125,14 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
     if (type != QtFatalMsg) {
         HeldMessage held { type, QByteArray(context.category), message };
         if (FromPlatformPlugin(context))
-            g_heldMessages.append(std::move(held));
+            gHeldMessages.append(std::move(held));
         else
             PassOn(held);
         return;
     }
     // The plugin's first complaint names the cause ("could not connect to display"); Qt's fatal
     // one only says that no platform plugin could start.
-    QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().text;
+    QString reason = gHeldMessages.isEmpty() ? message : gHeldMessages.first().text;
     reason = reason.section(u'\n', 0, 0).trimmed();
     window::PrintError(QStringLiteral("cannot open a window: ") + reason);
     std::_Exit(1);
@@ -140,10 +140,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
 
 void StopHoldingMessages()
 {
-    qInstallMessageHandler(g_qtHandler);
-    for (const HeldMessage &message : std::as_const(g_heldMessages))
+    qInstallMessageHandler(gQtHandler);
+    for (const HeldMessage &message : std::as_const(gHeldMessages))
         PassOn(message);
-    g_heldMessages.clear();
+    gHeldMessages.clear();
 }
 
 } // namespace
@@ -189,7 +189,7 @@ int main(int argc, char *argv[])
 
     // Qt sees only the program's name: every argument was the program's own.
     int qtArgc = 1;
-    g_qtHandler = qInstallMessageHandler(HoldStartMessage);
+    gQtHandler = qInstallMessageHandler(HoldStartMessage);
     QApplication app(qtArgc, argv);
     StopHoldingMessages();
     // Lets the desktop match the window to its menu entry and icon.

@@ -248,7 +248,7 @@ sound::SceneSettings frmMain::ReadSceneSettings() const
     const QString file
             = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
     settings.soundFile = QFile::encodeName(file).toStdString();
-    settings.quality = Quality();
+    settings.quality = quality();
     // Every bar into the setting its line names.
 #define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
     settings.setting = static_cast<std::int16_t>((name)->value());
@@ -256,7 +256,7 @@ sound::SceneSettings frmMain::ReadSceneSettings() const
     return settings;
 }
 
-sound::QualityOptions frmMain::Quality() const
+sound::QualityOptions frmMain::quality() const
 {
     return { optLow->isChecked(), optMedium->isChecked(), optHigh->isChecked() };
 }
@@ -271,12 +271,12 @@ std::int16_t frmMain::Distance() const
     return static_cast<std::int16_t>(scrlDistance->value());
 }
 
-std::int16_t frmMain::Volume() const
+std::int16_t frmMain::volume() const
 {
     return static_cast<std::int16_t>(scrlVolume->value());
 }
 
-void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
+void frmMain::showCriticalMessage(const std::string &prompt, const std::string &title)
 {
     ShowCritical(this, QString::fromStdString(title), QString::fromStdString(prompt));
 }
@@ -439,8 +439,8 @@ void frmMain::scrlVolume_Change()
 {
     handle("scrlVolume_Change", [this] {
         setReadout(lblVolume,
-                   VolumeReadout(Volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
-        check(sound::SetVolume(scene_, Volume()));
+                   VolumeReadout(volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
+        check(sound::SetVolume(scene_, volume()));
     });
 }
 
@@ -487,7 +487,7 @@ bool frmMain::updateStatus()
         // A warning takes the resampler's line: the free area holds no more.
         if (!warning_.isEmpty())
             shown.resampler.clear();
-        text = StatusText(shown, sound::AlgorithmName(Quality()), output_,
+        text = StatusText(shown, sound::AlgorithmName(quality()), output_,
                           { soundFile_, loadedFile_ }, lblStatus->fontMetrics(),
                           lblStatus->width());
     }
@@ -597,7 +597,7 @@ base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
     if (!loaded)
         return loaded.error();
     if (warn && loaded.value().channels > 1) {
-        ShowCriticalMessage(kMonoWarning, kMonoWarningTitle);
+        showCriticalMessage(kMonoWarning, kMonoWarningTitle);
         if (closed_)
             return base::Status::Ok();
         // A control may have found the output lost meanwhile: the scene went, the watch waits.

@@ -93,10 +93,10 @@ private:
     void scrlVolume_Change();
     void optQuality_Click();
 
-    sound::QualityOptions Quality() const;
-    std::int16_t Volume() const;
+    sound::QualityOptions quality() const;
+    std::int16_t volume() const;
     /// Shows a modal message box with the critical icon and returns once it is dismissed.
-    void ShowCriticalMessage(const std::string &prompt, const std::string &title);
+    void showCriticalMessage(const std::string &prompt, const std::string &title);
 
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);

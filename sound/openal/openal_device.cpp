@@ -65,10 +65,10 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
     // needs no reset of the device and one with HRTF needs one.
     const bool canAskHrtf = alcIsExtensionPresent(state->device_, "ALC_SOFT_HRTF") == ALC_TRUE;
     const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
-    if (base::Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
+    if (base::Status status = state->createContext(canAskHrtf ? hrtfOff : nullptr); !status)
         return status.error();
     state->hrtfRequested_ = false;
-    state->WatchClock();
+    state->watchClock();
     return state;
 }
 
@@ -102,13 +102,13 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
                                   ALC_HRTF_SOFT,
                                   ALC_FALSE,
                                   0 };
-    if (base::Status status = state->CreateContext(attributes); !status)
+    if (base::Status status = state->createContext(attributes); !status)
         return status.error();
     state->hrtfRequested_ = false;
     return state;
 }
 
-base::Status OpenAlDevice::CreateContext(const ALCint *attributes)
+base::Status OpenAlDevice::createContext(const ALCint *attributes)
 {
     alcGetError(device_);
     context_ = alcCreateContext(device_, attributes);
@@ -139,7 +139,7 @@ base::Status OpenAlDevice::RequestHrtf(bool enabled)
     const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
     std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
     if (enabled && !hrtfDataSet_.empty()) {
-        base::Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
+        base::Result<int> index = hrtfDataSetIndex("alcResetDeviceSOFT");
         if (!index)
             return index.error();
         attributes.insert(attributes.end(), { ALC_HRTF_ID_SOFT, index.value() });
@@ -156,7 +156,7 @@ base::Status OpenAlDevice::RequestHrtf(bool enabled)
         return openal::AlcFailure(device_, "alcResetDeviceSOFT");
     hrtfRequested_ = enabled;
     // The reset restarts the output, which may again take a while to pull samples.
-    WatchClock();
+    watchClock();
     return base::Status::Ok();
 }
 
@@ -179,7 +179,7 @@ base::Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
     return names;
 }
 
-base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
+base::Result<int> OpenAlDevice::hrtfDataSetIndex(const char *operation) const
 {
     base::Result<std::vector<std::string>> names = HrtfDataSets();
     if (!names)
@@ -205,7 +205,7 @@ base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
         return base::Status::Ok();
     const std::string previous = std::exchange(hrtfDataSet_, name);
     if (!name.empty()) {
-        if (base::Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
+        if (base::Result<int> index = hrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
             hrtfDataSet_ = previous;
             return index.error();
         }
@@ -215,7 +215,7 @@ base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
     return base::Status::Ok();
 }
 
-std::optional<ClockReading> OpenAlDevice::ReadClock() const
+std::optional<ClockReading> OpenAlDevice::readClock() const
 {
     // A loopback device mixes only when asked: its clock says nothing of an output.
     if (loopbackRate_ || !device_
@@ -231,9 +231,9 @@ std::optional<ClockReading> OpenAlDevice::ReadClock() const
                           std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() };
 }
 
-void OpenAlDevice::WatchClock()
+void OpenAlDevice::watchClock()
 {
-    clock_.Restart(ReadClock());
+    clock_.Restart(readClock());
 }
 
 bool OpenAlDevice::LookForLoss()
@@ -244,7 +244,7 @@ bool OpenAlDevice::LookForLoss()
         disconnected_ = true;
         return true;
     }
-    const std::optional<ClockReading> now = ReadClock();
+    const std::optional<ClockReading> now = readClock();
     return now && clock_.Look(*now);
 }
 

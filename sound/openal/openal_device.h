@@ -79,12 +79,12 @@ public:
     const std::string &ChosenHrtfDataSet() const { return hrtfDataSet_; }
 
 private:
-    base::Status CreateContext(const ALCint *attributes);
+    base::Status createContext(const ALCint *attributes);
     /// The index the engine knows the chosen data set by.
-    base::Result<int> HrtfDataSetIndex(const char *operation) const;
-    std::optional<ClockReading> ReadClock() const;
+    base::Result<int> hrtfDataSetIndex(const char *operation) const;
+    std::optional<ClockReading> readClock() const;
     /// Starts watching the mixing clock afresh, as after opening or a reset.
-    void WatchClock();
+    void watchClock();
 
     ALCdevice *device_ = nullptr;
     ALCcontext *context_ = nullptr;

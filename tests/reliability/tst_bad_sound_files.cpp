@@ -192,7 +192,8 @@ void TestBadSoundFiles::loads()
         SoundScene scene;
         const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(warnings, channels > 1 ? soundtest::Warnings { channels } : soundtest::Warnings {});
+        QCOMPARE(warnings,
+                 channels > 1 ? soundtest::Warnings { channels } : soundtest::Warnings {});
 
         const WAVEFORMATEX &format = scene.SourceBuffer()->Format();
         QCOMPARE(format.channels, channels);

@@ -124,9 +124,9 @@ private slots:
         SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
         settings.output = { device.toStdString(), hrtf.toStdString() };
         SoundScene scene;
-        const base::Status status = InitialiseDirectSound(
-                scene, settings,
-                [loopback] { return loopback ? DirectX8::CreateLoopback() : DirectX8::Create(); });
+        const base::Status status = InitialiseDirectSound(scene, settings, [loopback] {
+            return loopback ? DirectX8::CreateLoopback() : DirectX8::Create();
+        });
         QVERIFY(!status);
         QCOMPARE(QString::fromStdString(status.error().call), call);
         for (const QString &part : reason)

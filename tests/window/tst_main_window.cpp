@@ -229,7 +229,7 @@ private slots:
     {
         const frmMain &window = fresh();
         QVERIFY(!window.isVisible());
-        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->Image();
         // The source disc to the right of the listener, whose arrow points down.
         QCOMPARE(image.pixelColor(155, 125), kLightBlue);
         QCOMPARE(image.pixelColor(125, 135), QColor(Qt::red));
@@ -508,7 +508,7 @@ private slots:
         frmMain &window = fresh();
         Control<QScrollBar>(window, "scrlAngle")->setValue(90);
         Control<QScrollBar>(window, "scrlDistance")->setValue(10);
-        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->Image();
         QCOMPARE(image.pixelColor(125, 225), kLightBlue);
         QCOMPARE(image.pixelColor(155, 125), QColor(Qt::white));
     }
