@@ -20,15 +20,15 @@ RegularFile RegularFile::Open(const char *path)
     file.fd_ = fd;
     if (::fstat(fd, &file.status_) != 0) {
         const int reason = errno;
-        file.Close();
+        file.closeFile();
         return { FileProblem::CannotExamine, reason };
     }
     if (S_ISDIR(file.status_.st_mode)) {
-        file.Close();
+        file.closeFile();
         return { FileProblem::Directory, 0 };
     }
     if (!S_ISREG(file.status_.st_mode)) {
-        file.Close();
+        file.closeFile();
         return { FileProblem::NotRegular, 0 };
     }
     return file;
@@ -62,7 +62,7 @@ RegularFile::RegularFile(RegularFile &&other) noexcept
 RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
 {
     if (this != &other) {
-        Close();
+        closeFile();
         fd_ = std::exchange(other.fd_, -1);
         problem_ = other.problem_;
         error_ = other.error_;
@@ -73,7 +73,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
 
 RegularFile::~RegularFile()
 {
-    Close();
+    closeFile();
 }
 
 int RegularFile::Release()
@@ -81,7 +81,7 @@ int RegularFile::Release()
     return std::exchange(fd_, -1);
 }
 
-void RegularFile::Close()
+void RegularFile::closeFile()
 {
     // Only read from: closing cannot lose anything, so its outcome changes nothing.
     if (fd_ >= 0)

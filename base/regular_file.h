@@ -30,20 +30,20 @@ public:
     RegularFile &operator=(const RegularFile &) = delete;
     ~RegularFile();
 
-    FileProblem problem() const { return problem_; }
+    FileProblem Problem() const { return problem_; }
     /// The errno of CannotOpen and CannotExamine; 0 otherwise.
     int error() const { return error_; }
     /// Why the path is not open, as the call that found it says it: { "fstat", "Input/output
-    /// error" }, { "open", "Is a directory" }. Only when problem() is not None.
+    /// error" }, { "open", "Is a directory" }. Only when Problem() is not None.
     Error Why() const;
-    /// What fstat said of the open file; meaningful only when problem() is None.
+    /// What fstat said of the open file; meaningful only when Problem() is None.
     const struct stat &status() const { return status_; }
     /// Hands the descriptor to the caller, who closes it from then on; -1 if none is open.
     int Release();
 
 private:
     RegularFile(FileProblem problem, int error) : problem_(problem), error_(error) { }
-    void Close();
+    void closeFile();
 
     int fd_ = -1;
     FileProblem problem_ = FileProblem::None;

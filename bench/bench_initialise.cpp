@@ -67,15 +67,10 @@ sound::SceneSettings StartSettings(const std::string &folder)
 
 int RunInitialise(const std::string &folder)
 {
-    const auto warn = [&folder](const std::string &prompt, const std::string &) {
-        std::fprintf(stderr, "warning: %s\n", prompt.c_str());
-        return StartSettings(folder);
-    };
     sound::SoundScene scene;
     const double start = NowMs();
-    const base::Status status
-            = sound::InitialiseDirectSound(scene, StartSettings(folder), warn,
-                                           [] { return sound::DirectX8::CreateLoopback(kRate); });
+    const base::Status status = sound::InitialiseDirectSound(
+            scene, StartSettings(folder), [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;
     if (!status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().Describe().c_str());

@@ -31,7 +31,7 @@ int ThroughTheWindow()
     program.findChild<QPushButton *>("cmdBegin")->click();
     if (program.Failed())
         return -1;
-    auto device = program.Scene().soundDevice;
+    auto device = program.Scene().SoundDevice();
     return bench::FramesUntilLeftLouder(
             [&](std::span<float> out) {
                 if (!device->RenderLoopback(out))

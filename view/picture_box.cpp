@@ -48,7 +48,7 @@ base::Status PictureBox::Circle(float centreX, float centreY, float radius, cons
     });
 }
 
-base::Status PictureBox::setFillStyle(int style)
+base::Status PictureBox::SetFillStyle(int style)
 {
     if (style != kFillSolid && style != kFillTransparent)
         return base::Error { "PictureBox::setFillStyle",
@@ -58,7 +58,7 @@ base::Status PictureBox::setFillStyle(int style)
     return base::Status::Ok();
 }
 
-QImage PictureBox::image() const
+QImage PictureBox::Image() const
 {
     if (image_.devicePixelRatio() == 1.0)
         return image_;

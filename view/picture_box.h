@@ -41,14 +41,13 @@ public:
     base::Status Circle(float centreX, float centreY, float radius, const QColor &outline);
 
     /// Fails, leaving the style as it was, for a style other than solid or transparent.
-    base::Status setFillStyle(int style);
-    int fillStyle() const { return fillStyle_; }
-    void setFillColor(const QColor &color) { fillColor_ = color; }
-    QColor fillColor() const { return fillColor_; }
+    base::Status SetFillStyle(int style);
+    int FillStyle() const { return fillStyle_; }
+    void SetFillColor(const QColor &color) { fillColor_ = color; }
 
     /// The drawing area as drawn so far, one image pixel per drawing pixel (sampled from the
     /// finer image kept for a high-density screen).
-    QImage image() const;
+    QImage Image() const;
 
     QSize sizeHint() const override;
 

@@ -109,9 +109,9 @@ base::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
     if (!goOn.value())
         return base::Status::Ok();
 
-    if (auto status = picDisplay.setFillStyle(PictureBox::kFillSolid); !status)
+    if (auto status = picDisplay.SetFillStyle(PictureBox::kFillSolid); !status)
         return status;
-    picDisplay.setFillColor(kSourceFill);
+    picDisplay.SetFillColor(kSourceFill);
     // Read after the yield, so the disc shows the controls as they are now.
     const std::int16_t angle = host.Angle();
     const std::int16_t distance = host.Distance();

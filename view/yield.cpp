@@ -13,21 +13,21 @@ namespace view {
 namespace {
 
 // One thread, one event loop: the yield's state is the program's.
-int g_yieldDepth = 0;
+int gYieldDepth = 0;
 
 struct Deferred
 {
     QPointer<const QObject> context;
     std::function<void()> work;
 };
-std::vector<Deferred> g_afterYield;
+std::vector<Deferred> gAfterYield;
 
 /// Counts a yield for the length of a scope, also when the events end in an exception.
 class YieldDepth
 {
 public:
-    YieldDepth() { ++g_yieldDepth; }
-    ~YieldDepth() { --g_yieldDepth; }
+    YieldDepth() { ++gYieldDepth; }
+    ~YieldDepth() { --gYieldDepth; }
     YieldDepth(const YieldDepth &) = delete;
     YieldDepth &operator=(const YieldDepth &) = delete;
 };
@@ -35,8 +35,8 @@ public:
 void RunAfterYield()
 {
     // Work run here may yield and defer more: each round takes what is waiting now.
-    while (!g_afterYield.empty() && g_yieldDepth == 0) {
-        std::vector<Deferred> waiting = std::exchange(g_afterYield, {});
+    while (!gAfterYield.empty() && gYieldDepth == 0) {
+        std::vector<Deferred> waiting = std::exchange(gAfterYield, {});
         for (Deferred &deferred : waiting)
             if (deferred.context)
                 deferred.work();
@@ -59,16 +59,16 @@ bool Yield(SceneViewHost &host, const QObject &needed)
 
 bool InsideYield()
 {
-    return g_yieldDepth > 0;
+    return gYieldDepth > 0;
 }
 
 void AfterYield(const QObject &context, std::function<void()> work)
 {
-    if (g_yieldDepth == 0) {
+    if (gYieldDepth == 0) {
         work();
         return;
     }
-    g_afterYield.push_back({ QPointer<const QObject>(&context), std::move(work) });
+    gAfterYield.push_back({ QPointer<const QObject>(&context), std::move(work) });
 }
 
 } // namespace view

@@ -58,8 +58,8 @@ public:
         if (!isNumber)
             return;
         // The bar holds the value to its range and raises its change as for any other input.
-        if (const std::optional<int> bar_value = BarValue(unit(), readout, bar()->minimum()))
-            bar()->setValue(*bar_value);
+        if (const std::optional<int> barValue = BarValue(unit(), readout, bar()->minimum()))
+            bar()->setValue(*barValue);
     }
     QVariant maximumValue() const override
     {

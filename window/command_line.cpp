@@ -123,11 +123,11 @@ QString VersionText()
     return QStringLiteral("virelda " VIRELDA_VERSION "\n");
 }
 
-base::Status CannotOpen(const QString &path)
+base::Status CheckReadable(const QString &path)
 {
     // Without blocking, so that a pipe given as the file cannot hold the start.
     const base::RegularFile file = base::RegularFile::Open(QFile::encodeName(path).constData());
-    if (file.problem() == base::FileProblem::None)
+    if (file.Problem() == base::FileProblem::None)
         return base::Status::Ok();
     return file.Why();
 }

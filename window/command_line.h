@@ -44,6 +44,6 @@ QStringList UnknownName(const QString &what, const QString &name,
 
 /// Fails when the sound file cannot be opened for reading, with the system's words as the
 /// reason. Only a regular file counts: a directory, a pipe or a device is refused.
-base::Status CannotOpen(const QString &path);
+base::Status CheckReadable(const QString &path);
 
 } // namespace window

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QStyle>
 
-#include <cstring>
+#include <array>
 
 namespace window {
 
@@ -20,53 +20,35 @@ namespace {
 
 using Kind = ControlKind;
 
-// clang-format off
+// The rows of form_controls.def, in its order.
 constexpr ControlRow kLayout[] = {
-    // name, index, kind, parent, place in twips { left, top, width, height }, caption,
-    // bar { min, max, small change, large change, value }, spoken name
-    { "picDisplay",     -1, Kind::PictureBox, "frmMain", {  120,  120, 3810, 3810 }, "",                                {},                       "Plan of the listener and the sound source" },
-    { "Frame1",         -1, Kind::Frame,      "frmMain", { 4080,  120, 3810, 3735 }, "Sound Source Options",            {},                       "" },
-    { "lblMisc",         0, Kind::Label,      "Frame1",  {  120,  240,  450,  195 }, "Angle:",                          {},                       "" },
-    { "scrlAngle",      -1, Kind::ScrollBar,  "Frame1",  {  120,  480, 2775,  135 }, "",                                { 0, 360, 3, 18, 0 },     "Angle" },
-    { "lblMisc",         1, Kind::Label,      "Frame1",  {  120,  720,  675,  195 }, "Distance:",                       {},                       "" },
-    { "scrlDistance",   -1, Kind::ScrollBar,  "Frame1",  {  120,  960, 2775,  135 }, "",                                { 1, 10, 1, 2, 3 },       "Distance" },
-    { "lblAngle",       -1, Kind::Label,      "Frame1",  { 3000,  420,  450,  195 }, "0 deg.",                          {},                       "" },
-    { "lblDistance",    -1, Kind::Label,      "Frame1",  { 3000,  900,  300,  195 }, "3 m.",                            {},                       "" },
-    { "lblMisc",         2, Kind::Label,      "Frame1",  {  120, 1200, 1290,  195 }, "3D Sound Quality:",               {},                       "" },
-    { "optLow",         -1, Kind::Option,     "Frame1",  {  480, 1440, 2535,  255 }, "Low Quality (CPU calculated)",    {},                       "" },
-    { "optMedium",      -1, Kind::Option,     "Frame1",  {  480, 1680, 2895,  195 }, "Medium Quality (Hardware + CPU)", {},                       "" },
-    { "optHigh",        -1, Kind::Option,     "Frame1",  {  480, 1920, 2775,  255 }, "High Quality (Hardware)",         {},                       "" },
-    { "cmdLoad",        -1, Kind::Button,     "frmMain", { 4080, 4080, 1215,  375 }, "&Initialise",                     {},                       "" },
-    { "cmdBegin",       -1, Kind::Button,     "frmMain", { 5400, 4080, 1215,  375 }, "&Begin Play",                     {},                       "" },
-    { "cmdEnd",         -1, Kind::Button,     "frmMain", { 6720, 4080, 1215,  375 }, "&Stop Play",                      {},                       "" },
-    { "Frame2",         -1, Kind::Frame,      "frmMain", {  120, 3960, 3735, 2295 }, "Listener Options",                {},                       "" },
-    { "scrlRolloff",    -1, Kind::ScrollBar,  "Frame2",  {  120, 1440, 2775,  135 }, "",                                { 0, 10, 1, 1, 1 },       "Rolloff Factor" },
-    { "scrlDoppler",    -1, Kind::ScrollBar,  "Frame2",  {  120,  960, 2775,  135 }, "",                                { 0, 10, 1, 1, 1 },       "Doppler Factor" },
-    { "scrlVolume",     -1, Kind::ScrollBar,  "Frame2",  {  120,  480, 2775,  135 }, "",                                { -5000, 0, 10, 250, 0 }, "Playback Volume" },
-    { "lblRolloff",     -1, Kind::Label,      "Frame2",  { 3000, 1380,  165,  195 }, "1x",                              {},                       "" },
-    { "lblMisc",         5, Kind::Label,      "Frame2",  {  120, 1200,  990,  195 }, "Rolloff Factor:",                 {},                       "" },
-    { "lblVolume",      -1, Kind::Label,      "Frame2",  { 3000,  420,  390,  195 }, "100%",                            {},                       "" },
-    { "lblDoppler",     -1, Kind::Label,      "Frame2",  { 3000,  900,  165,  195 }, "1x",                              {},                       "" },
-    { "lblMisc",         4, Kind::Label,      "Frame2",  {  120,  720, 1095,  195 }, "Doppler Factor:",                 {},                       "" },
-    { "lblMisc",         3, Kind::Label,      "Frame2",  {  120,  240, 1275,  195 }, "Playback Volume:",                {},                       "" },
-    { "lblMisc",         6, Kind::Label,      "Frame1",  {  120, 2280, 1110,  195 }, "Sound Velocity:",                 {},                       "" },
-    { "scrlVelocity_x", -1, Kind::ScrollBar,  "Frame1",  {  120, 2520, 2655,  135 }, "",                                { 1, 100, 1, 10, 1 },     "Sound Velocity X" },
-    { "scrlVelocity_y", -1, Kind::ScrollBar,  "Frame1",  {  120, 2760, 2655,  135 }, "",                                { 1, 100, 1, 10, 1 },     "Sound Velocity Y" },
-    { "scrlVelocity_z", -1, Kind::ScrollBar,  "Frame1",  {  120, 3000, 2655,  135 }, "",                                { 1, 100, 1, 10, 1 },     "Sound Velocity Z" },
-    { "lblVelX",        -1, Kind::Label,      "Frame1",  { 2880, 2460,  690,  195 }, "X: 0.1m/s",                       {},                       "" },
-    { "lblVelY",        -1, Kind::Label,      "Frame1",  { 2880, 2700,  690,  195 }, "Y: 0.1m/s",                       {},                       "" },
-    { "lblVelZ",        -1, Kind::Label,      "Frame1",  { 2880, 2940,  780,  195 }, "Z: 0.1m/s",                       {},                       "" },
+#define FORM_PICTURE(name, in, place, spoken)                                                      \
+    { #name, -1, Kind::PictureBox, #in, { FORM_ITEMS place }, "", {}, spoken },
+#define FORM_FRAME(name, in, place, text)                                                          \
+    { #name, -1, Kind::Frame, #in, { FORM_ITEMS place }, text, {}, "" },
+#define FORM_CAPTION(index, in, place, text)                                                       \
+    { "lblMisc", index, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
+#define FORM_LABEL(name, in, place, text)                                                          \
+    { #name, -1, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    { #name, -1, Kind::ScrollBar, #in, { FORM_ITEMS place }, "", { FORM_ITEMS bar }, spoken },
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    { #name, -1, Kind::Option, #in, { FORM_ITEMS place }, text, {}, "" },
+#define FORM_BUTTON(name, in, place, text, handler)                                                \
+    { #name, -1, Kind::Button, #in, { FORM_ITEMS place }, text, {}, "" },
+#include "form_controls.def"
 };
-// clang-format on
 
 template<typename Widget> Widget *Place(Widget *widget, const ControlRow &row)
 {
     widget->setObjectName(QLatin1String(row.name));
     widget->setGeometry(TwipsToPixels(row.place));
+    if (*row.accessibleName)
+        widget->setAccessibleName(QLatin1String(row.accessibleName));
     return widget;
 }
 
-QWidget *MakeScrollBar(QWidget *parent, const ControlRow &row)
+QScrollBar *MakeScrollBar(QWidget *parent, const ControlRow &row)
 {
     auto *bar = Place(new ScrollBar(parent), row);
     bar->setRange(row.bar.min, row.bar.max);
@@ -76,7 +58,7 @@ QWidget *MakeScrollBar(QWidget *parent, const ControlRow &row)
     return bar;
 }
 
-QWidget *MakeButton(QWidget *parent, const ControlRow &row)
+QPushButton *MakeButton(QWidget *parent, const ControlRow &row)
 {
     auto *button = Place(new QPushButton(QLatin1String(row.caption), parent), row);
     // Neither Enter nor Escape presses a button of this window.
@@ -85,7 +67,7 @@ QWidget *MakeButton(QWidget *parent, const ControlRow &row)
     return button;
 }
 
-QWidget *MakeLabel(QWidget *parent, const ControlRow &row, std::vector<DesignBox> &boxes)
+QLabel *MakeLabel(QWidget *parent, const ControlRow &row, std::vector<DesignBox> &boxes)
 {
     auto *label = Place(new QLabel(QLatin1String(row.caption), parent), row);
     if (row.index >= 0)
@@ -94,7 +76,7 @@ QWidget *MakeLabel(QWidget *parent, const ControlRow &row, std::vector<DesignBox
     return label;
 }
 
-QWidget *MakeOption(QWidget *parent, const ControlRow &row, std::vector<DesignBox> &boxes)
+QRadioButton *MakeOption(QWidget *parent, const ControlRow &row, std::vector<DesignBox> &boxes)
 {
     auto *option = Place(new QRadioButton(QLatin1String(row.caption), parent), row);
     const QRect place = option->geometry();
@@ -110,11 +92,14 @@ QWidget *MakeOption(QWidget *parent, const ControlRow &row, std::vector<DesignBo
     return option;
 }
 
-QWidget *MakePictureBox(QWidget *parent, const ControlRow &row)
+view::PictureBox *MakePictureBox(QWidget *parent, const ControlRow &row)
 {
-    auto *box = Place(new view::PictureBox(parent), row);
-    box->setFocusPolicy(Qt::StrongFocus);
-    return box;
+    return Place(new view::PictureBox(parent), row);
+}
+
+QGroupBox *MakeFrame(QWidget *parent, const ControlRow &row)
+{
+    return Place(new QGroupBox(QLatin1String(row.caption), parent), row);
 }
 
 QSize TextSize(const QFont &font, const DesignBox &design)
@@ -152,62 +137,30 @@ std::span<const ControlRow> FormLayout()
     return kLayout;
 }
 
-BuiltForm BuildForm(QWidget *window)
+BuiltForm BuildForm(QWidget *window, FormControls &form)
 {
-    BuiltForm form;
-    for (const ControlRow &row : kLayout) {
-        QWidget *parent = std::strcmp(row.parent, "frmMain") == 0 ? window
-                                                                  : form.Get<QGroupBox>(row.parent);
-        QWidget *made = nullptr;
-        switch (row.kind) {
-        case Kind::PictureBox:
-            made = MakePictureBox(parent, row);
-            break;
-        case Kind::Frame:
-            made = Place(new QGroupBox(QLatin1String(row.caption), parent), row);
-            break;
-        case Kind::Label:
-            made = MakeLabel(parent, row, form.boxes_);
-            break;
-        case Kind::ScrollBar:
-            made = MakeScrollBar(parent, row);
-            break;
-        case Kind::Option:
-            made = MakeOption(parent, row, form.boxes_);
-            break;
-        case Kind::Button:
-            made = MakeButton(parent, row);
-            break;
-        }
-        if (*row.accessibleName)
-            made->setAccessibleName(QLatin1String(row.accessibleName));
-        form.controls_.push_back({ &row, made });
-    }
-    return form;
-}
-
-QWidget *BuiltForm::find(const char *name, int index) const
-{
-    for (const Built &built : controls_) {
-        if (std::strcmp(built.row->name, name) == 0 && built.row->index == index)
-            return built.widget;
-    }
-    return nullptr;
-}
-
-void BuiltForm::Missing(const char *name)
-{
-    qFatal("the form layout has no control %s of the class asked for", name);
-}
-
-std::vector<QWidget *> BuiltForm::TabStops() const
-{
-    std::vector<QWidget *> stops;
-    for (const Built &built : controls_) {
-        if (built.row->kind != Kind::Frame && built.row->kind != Kind::Label)
-            stops.push_back(built.widget);
-    }
-    return stops;
+    BuiltForm built;
+    // The lines are read in the rows' order: each control is made from its own row.
+    const ControlRow *row = kLayout;
+    const auto stop = [&built](auto *control) {
+        built.tabStops.push_back(control);
+        return control;
+    };
+    // A control's container by its name: the window, or a frame on a line above.
+    QWidget *const in_frmMain = window;
+#define FORM_PICTURE(name, in, place, spoken) form.name = stop(MakePictureBox(in_##in, *row++));
+#define FORM_FRAME(name, in, place, text)                                                          \
+    [[maybe_unused]] QWidget *const in_##name = form.name = MakeFrame(in_##in, *row++);
+#define FORM_CAPTION(index, in, place, text)                                                       \
+    std::get<(index)>(form.lblMisc) = MakeLabel(in_##in, *row++, built.boxes);
+#define FORM_LABEL(name, in, place, text) form.name = MakeLabel(in_##in, *row++, built.boxes);
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    form.name = stop(MakeScrollBar(in_##in, *row++));
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    form.name = stop(MakeOption(in_##in, *row++, built.boxes));
+#define FORM_BUTTON(name, in, place, text, handler) form.name = stop(MakeButton(in_##in, *row++));
+#include "form_controls.def"
+    return built;
 }
 
 void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)

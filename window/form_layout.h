@@ -1,6 +1,8 @@
 // The window's fixed layout: one row per control, designed in twips, and the building of it.
 #pragma once
 
+#include "form_controls.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -37,8 +39,8 @@ struct BarSettings
     int value = 0;
 };
 
-/// One control as designed. A label's size follows its text from its place; an option button
-/// lower than its round indicator grows evenly about its row.
+/// One control as designed, from its line of form_controls.def. A label's size follows its text
+/// from its place; an option button lower than its round indicator grows evenly about its row.
 struct ControlRow
 {
     const char *name;
@@ -65,49 +67,18 @@ struct DesignBox
     QSize around {}; // what the control adds to its text: indicator, spacing, margins
 };
 
-/// The controls built from the layout's rows, in the rows' order.
-class BuiltForm
+/// What building the form gives besides the controls themselves.
+struct BuiltForm
 {
-public:
-    /// The control of the row named name (and index, for lblMisc); stops the program when the
-    /// layout has no such control of that class, which only a wrong table can cause.
-    template<typename Widget> Widget *Get(const char *name, int index = -1) const
-    {
-        return FoundAs<Widget>(find(name, index), name);
-    }
-    /// Sets member to that control.
-    template<typename Widget> void Bind(Widget *&member, const char *name, int index = -1) const
-    {
-        member = Get<Widget>(name, index);
-    }
     /// The controls that Tab stops at (all but frames and labels), in the layout's order.
-    std::vector<QWidget *> TabStops() const;
+    std::vector<QWidget *> tabStops;
     /// The controls whose captions must fit their boxes.
-    std::vector<DesignBox> &Boxes() { return boxes_; }
-
-private:
-    friend BuiltForm BuildForm(QWidget *window);
-    QWidget *find(const char *name, int index) const;
-    template<typename Widget> static Widget *FoundAs(QWidget *found, const char *name)
-    {
-        auto *widget = qobject_cast<Widget *>(found);
-        if (!widget)
-            Missing(name);
-        return widget;
-    }
-    [[noreturn]] static void Missing(const char *name);
-
-    struct Built
-    {
-        const ControlRow *row;
-        QWidget *widget;
-    };
-    std::vector<Built> controls_;
-    std::vector<DesignBox> boxes_;
+    std::vector<DesignBox> boxes;
 };
 
-/// Builds every control of FormLayout() on window, in its order, at its design setting.
-BuiltForm BuildForm(QWidget *window);
+/// Builds every control of FormLayout() on window, in its order, at its design setting, into
+/// its member of form.
+BuiltForm BuildForm(QWidget *window, FormControls &form);
 
 /// Sets the window's font: the largest size of the desktop's family, plain or condensed, in
 /// which every caption fits its box.

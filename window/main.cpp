@@ -107,8 +107,8 @@ struct HeldMessage
 };
 
 // Qt returns its own default handler when none was installed before: never null once set.
-QtMessageHandler g_qtHandler = nullptr;
-QList<HeldMessage> g_heldMessages;
+QtMessageHandler gQtHandler = nullptr;
+QList<HeldMessage> gHeldMessages;
 
 bool FromPlatformPlugin(const QMessageLogContext &context)
 {
@@ -118,7 +118,7 @@ bool FromPlatformPlugin(const QMessageLogContext &context)
 void PassOn(const HeldMessage &message)
 {
     const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-    g_qtHandler(message.type, context, message.text);
+    gQtHandler(message.type, context, message.text);
 }
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -126,14 +126,14 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
     if (type != QtFatalMsg) {
         HeldMessage held { type, QByteArray(context.category), message };
         if (FromPlatformPlugin(context))
-            g_heldMessages.append(std::move(held));
+            gHeldMessages.append(std::move(held));
         else
             PassOn(held);
         return;
     }
     // The plugin's first complaint names the cause ("could not connect to display"); Qt's fatal
     // one only says that no platform plugin could start.
-    QString reason = g_heldMessages.isEmpty() ? message : g_heldMessages.first().text;
+    QString reason = gHeldMessages.isEmpty() ? message : gHeldMessages.first().text;
     reason = reason.section(u'\n', 0, 0).trimmed();
     window::PrintError(QStringLiteral("cannot open a window: ") + reason);
     std::_Exit(1);
@@ -141,10 +141,10 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
 
 void StopHoldingMessages()
 {
-    qInstallMessageHandler(g_qtHandler);
-    for (const HeldMessage &message : std::as_const(g_heldMessages))
+    qInstallMessageHandler(gQtHandler);
+    for (const HeldMessage &message : std::as_const(gHeldMessages))
         PassOn(message);
-    g_heldMessages.clear();
+    gHeldMessages.clear();
 }
 
 } // namespace
@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
         break;
     }
     if (!line.file.isEmpty()) {
-        if (const base::Status readable = window::CannotOpen(line.file); !readable) {
+        if (const base::Status readable = window::CheckReadable(line.file); !readable) {
             window::PrintError(
                     QStringLiteral("cannot open '%1': %2")
                             .arg(line.file, QString::fromStdString(readable.error().reason)));
@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
 
     // Qt sees only the program's name: every argument was the program's own.
     int qtArgc = 1;
-    g_qtHandler = qInstallMessageHandler(HoldStartMessage);
+    gQtHandler = qInstallMessageHandler(HoldStartMessage);
     QApplication app(qtArgc, argv);
     StopHoldingMessages();
     // Lets the desktop match the window to its menu entry and icon.

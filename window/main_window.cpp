@@ -70,6 +70,13 @@ bool Has(const std::vector<sound::OutputEvent> &events, sound::OutputEvent event
 }
 
 /// Failures after which the window waits for an output instead of ending its work.
+// The mono warning, shown when the sound file has more than one channel; setup goes on once it
+// is dismissed.
+constexpr const char *kMonoWarning
+        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
+          "file";
+constexpr const char *kMonoWarningTitle = "error";
+
 bool NoOutputYet(const base::Error &error)
 {
     return error.kind == base::ErrorKind::OutputLost || error.kind == base::ErrorKind::NoOutput;
@@ -113,8 +120,8 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
-    BuiltForm form = BuildForm(this);
-    bindControls(form);
+    // Each control of the description into its member.
+    BuiltForm form = BuildForm(this, *this);
     lblMisc[2]->setAutoFillBackground(true);
     optMedium->setChecked(true);
     new CheckedTabStop({ optLow, optMedium, optHigh });
@@ -140,49 +147,18 @@ void frmMain::createControls()
                          });
                      } });
 
-    const std::vector<QWidget *> tabOrder = form.TabStops();
+    const std::vector<QWidget *> &tabOrder = form.tabStops;
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     picDisplay->setFocus();
     drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance);
 
-    ChooseFont(this, form.Boxes());
+    ChooseFont(this, form.boxes);
     // Labels follow their text from the place the layout gives them.
-    for (const DesignBox &design : form.Boxes()) {
+    for (const DesignBox &design : form.boxes) {
         if (auto *made = qobject_cast<QLabel *>(design.widget))
             made->adjustSize();
     }
-}
-
-void frmMain::bindControls(const BuiltForm &form)
-{
-    form.Bind(picDisplay, "picDisplay");
-    form.Bind(Frame1, "Frame1");
-    form.Bind(Frame2, "Frame2");
-    for (std::size_t index = 0; index < lblMisc.size(); ++index)
-        form.Bind(lblMisc.at(index), "lblMisc", static_cast<int>(index));
-    form.Bind(scrlAngle, "scrlAngle");
-    form.Bind(scrlDistance, "scrlDistance");
-    form.Bind(lblAngle, "lblAngle");
-    form.Bind(lblDistance, "lblDistance");
-    form.Bind(optLow, "optLow");
-    form.Bind(optMedium, "optMedium");
-    form.Bind(optHigh, "optHigh");
-    form.Bind(cmdLoad, "cmdLoad");
-    form.Bind(cmdBegin, "cmdBegin");
-    form.Bind(cmdEnd, "cmdEnd");
-    form.Bind(scrlRolloff, "scrlRolloff");
-    form.Bind(scrlDoppler, "scrlDoppler");
-    form.Bind(scrlVolume, "scrlVolume");
-    form.Bind(lblRolloff, "lblRolloff");
-    form.Bind(lblVolume, "lblVolume");
-    form.Bind(lblDoppler, "lblDoppler");
-    form.Bind(scrlVelocity_x, "scrlVelocity_x");
-    form.Bind(scrlVelocity_y, "scrlVelocity_y");
-    form.Bind(scrlVelocity_z, "scrlVelocity_z");
-    form.Bind(lblVelX, "lblVelX");
-    form.Bind(lblVelY, "lblVelY");
-    form.Bind(lblVelZ, "lblVelZ");
 }
 
 void frmMain::connectHandlers()
@@ -192,46 +168,49 @@ void frmMain::connectHandlers()
     quit->setObjectName(QStringLiteral("quitShortcut"));
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
-    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
-    connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
-    connect(cmdEnd, &QPushButton::clicked, this, &frmMain::cmdEnd_Click);
-    // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
-    connect(scrlAngle, &QScrollBar::valueChanged, this, &frmMain::scrlAngle_Change);
-    connect(scrlDistance, &QScrollBar::valueChanged, this, &frmMain::scrlDistance_Change);
-    connect(scrlDoppler, &QScrollBar::valueChanged, this, &frmMain::scrlDoppler_Change);
-    connect(scrlRolloff, &QScrollBar::valueChanged, this, &frmMain::scrlRolloff_Change);
-    connect(scrlVelocity_x, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_x_Change);
-    connect(scrlVelocity_y, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_y_Change);
-    connect(scrlVelocity_z, &QScrollBar::valueChanged, this, &frmMain::scrlVelocity_z_Change);
-    connect(scrlVolume, &QScrollBar::valueChanged, this, &frmMain::scrlVolume_Change);
-    // Only the status line follows the options: the quality is read when setup runs.
-    for (QRadioButton *option : { optLow, optMedium, optHigh }) {
-        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
-            if (selected)
-                optQuality_Click();
-        });
-    }
+    // Each control to the handler its line names. With tracking off, valueChanged is the scroll
+    // bar's Change: once per committed value. Only the status line follows the options: the
+    // quality is read when setup runs.
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    connect(name, &QScrollBar::valueChanged, this, &frmMain::handler);
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    connect(name, &QRadioButton::toggled, this, [this](bool selected) {                            \
+        if (selected)                                                                              \
+            handler();                                                                             \
+    });
+#define FORM_BUTTON(name, in, place, text, handler)                                                \
+    connect(name, &QPushButton::clicked, this, &frmMain::handler);
+#include "form_controls.def"
 }
 
 void frmMain::describeForAssistiveTechnology()
 {
-    // Each bar's value told in its readout's unit, and its caption naming it.
-    new AccessibleReadout(scrlAngle, ReadoutUnit::Degrees, lblMisc[0]);
-    new AccessibleReadout(scrlDistance, ReadoutUnit::Metres, lblMisc[1]);
-    // "Sound Velocity:" heads three bars: each is named by its own axis instead.
-    new AccessibleReadout(scrlVelocity_x, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlVelocity_y, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlVelocity_z, ReadoutUnit::Velocity, nullptr);
-    new AccessibleReadout(scrlRolloff, ReadoutUnit::Factor, lblMisc[5]);
-    new AccessibleReadout(scrlDoppler, ReadoutUnit::Factor, lblMisc[4]);
-    new AccessibleReadout(scrlVolume, ReadoutUnit::Volume, lblMisc[3]);
+    // Each bar's value told in its readout's unit, and labelled by its caption where its line
+    // says NamedBy. Each group is read as Tab walks it: a caption, its control, then the
+    // control's readout; a caption heading several controls once, before the first.
+    std::vector<QWidget *> order;
+    const auto read = [&order](std::initializer_list<QWidget *> widgets) {
+        for (QWidget *widget : widgets) {
+            if (std::find(order.begin(), order.end(), widget) == order.end())
+                order.push_back(widget);
+        }
+    };
+    const auto captionOf = [this](CaptionRef caption) {
+        return lblMisc.at(static_cast<std::size_t>(caption.index));
+    };
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
+    new AccessibleReadout(name, ReadoutUnit::unit,                                                 \
+                          (caption).names ? captionOf(caption) : nullptr);                         \
+    read({ captionOf(caption), name, readout });
+#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
+    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
+    read({ captionOf(caption), name });
+#include "form_controls.def"
+    // One at a time, each after those of its group read before it.
+    for (QWidget *widget : order)
+        SetReadingOrder({ widget });
     DescribePlan(picDisplay, scrlAngle, scrlDistance);
-    // Each group read as Tab walks it: a caption, its control, then the control's readout.
-    SetReadingOrder({ lblMisc[0], scrlAngle, lblAngle, lblMisc[1], scrlDistance, lblDistance,
-                      lblMisc[2], optLow, optMedium, optHigh, lblMisc[6], scrlVelocity_x, lblVelX,
-                      scrlVelocity_y, lblVelY, scrlVelocity_z, lblVelZ });
-    SetReadingOrder({ lblMisc[5], scrlRolloff, lblRolloff, lblMisc[4], scrlDoppler, lblDoppler,
-                      lblMisc[3], scrlVolume, lblVolume });
 }
 
 void frmMain::SetSoundFile(const QString &path)
@@ -263,27 +242,21 @@ void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 
 sound::SceneSettings frmMain::ReadSceneSettings() const
 {
-    const auto value
-            = [](const QScrollBar *bar) { return static_cast<std::int16_t>(bar->value()); };
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
     settings.output = output_;
     const QString file
             = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
     settings.soundFile = QFile::encodeName(file).toStdString();
-    settings.quality = Quality();
-    settings.angle = Angle();
-    settings.distance = Distance();
-    settings.volume = Volume();
-    settings.velocityX = value(scrlVelocity_x);
-    settings.velocityY = value(scrlVelocity_y);
-    settings.velocityZ = value(scrlVelocity_z);
-    settings.doppler = value(scrlDoppler);
-    settings.rolloff = value(scrlRolloff);
+    settings.quality = quality();
+    // Every bar into the setting its line names.
+#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
+    settings.setting = static_cast<std::int16_t>((name)->value());
+#include "form_controls.def"
     return settings;
 }
 
-sound::QualityOptions frmMain::Quality() const
+sound::QualityOptions frmMain::quality() const
 {
     return { optLow->isChecked(), optMedium->isChecked(), optHigh->isChecked() };
 }
@@ -298,12 +271,12 @@ std::int16_t frmMain::Distance() const
     return static_cast<std::int16_t>(scrlDistance->value());
 }
 
-std::int16_t frmMain::Volume() const
+std::int16_t frmMain::volume() const
 {
     return static_cast<std::int16_t>(scrlVolume->value());
 }
 
-void frmMain::ShowCriticalMessage(const std::string &prompt, const std::string &title)
+void frmMain::showCriticalMessage(const std::string &prompt, const std::string &title)
 {
     ShowCritical(this, QString::fromStdString(title), QString::fromStdString(prompt));
 }
@@ -362,17 +335,11 @@ void frmMain::cmdLoad_Click()
         const ScopedCursor busy(Qt::WaitCursor);
         const QString loading = soundFile_;
         sound::SceneSettings settings = ReadSceneSettings();
-        const auto warn = [this, &settings](const std::string &prompt, const std::string &title) {
-            ShowCriticalMessage(prompt, title);
-            // The output and the file are in use by now; the rest is read as it stands.
-            sound::SceneSettings now = ReadSceneSettings();
-            now.output = settings.output;
-            now.soundFile = settings.soundFile;
-            settings = now;
-            return now;
-        };
         warning_.clear();
-        const base::Status built = build(settings, warn);
+        const base::Status built = build(settings, true);
+        // The mono warning's box ran the event loop: the window may have closed meanwhile.
+        if (closed_)
+            return;
         if (!built && waiting_ && NoOutputYet(built.error())) {
             // Still no server: the watch goes on trying, and builds a silent scene.
             builtWith_ = settings;
@@ -403,7 +370,7 @@ void frmMain::cmdBegin_Click()
         if (!check(sound::BeginPlay(scene_)))
             return;
         // While waiting the sound plays once an output is back.
-        if (scene_.sourceBuffer || waiting_)
+        if (scene_.SourceBuffer() || waiting_)
             playing_ = true;
         updateStatus();
     });
@@ -472,8 +439,8 @@ void frmMain::scrlVolume_Change()
 {
     handle("scrlVolume_Change", [this] {
         setReadout(lblVolume,
-                   VolumeReadout(Volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
-        check(sound::SetVolume(scene_, Volume()));
+                   VolumeReadout(volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
+        check(sound::SetVolume(scene_, volume()));
     });
 }
 
@@ -520,7 +487,7 @@ bool frmMain::updateStatus()
         // A warning takes the resampler's line: the free area holds no more.
         if (!warning_.isEmpty())
             shown.resampler.clear();
-        text = StatusText(shown, sound::AlgorithmName(Quality()), output_,
+        text = StatusText(shown, sound::AlgorithmName(quality()), output_,
                           { soundFile_, loadedFile_ }, lblStatus->fontMetrics(),
                           lblStatus->width());
     }
@@ -603,26 +570,47 @@ void frmMain::releaseScene()
 
 // The output's life.
 
-base::Status frmMain::build(sound::SceneSettings &settings, const sound::ShowWarning &warn)
+base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
 {
     building_ = true;
-    base::Status built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
-    if (!built && built.error().kind == base::ErrorKind::Gone) {
+    const struct Done
+    {
+        bool &building;
+        ~Done() { building = false; }
+    } done { building_ };
+    base::Result<sound::LoadedSound> loaded
+            = sound::LoadSound(scene_, settings, services_.makeRoot);
+    if (!loaded && loaded.error().kind == base::ErrorKind::Gone) {
         // The output chosen by name is not there: the default one plays instead.
         warning_ = GoneText(settings.output.device);
         settings.output.device.clear();
         output_.device.clear();
-        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
     }
-    if (!built && built.error().kind == base::ErrorKind::Refused) {
+    if (!loaded && loaded.error().kind == base::ErrorKind::Refused) {
         // A data set this output does not offer: the engine's own choice plays instead.
-        warning_ = RefusedText(built.error());
+        warning_ = RefusedText(loaded.error());
         settings.output.hrtf.clear();
         output_.hrtf.clear();
-        built = sound::InitialiseDirectSound(scene_, settings, warn, services_.makeRoot);
+        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
     }
-    building_ = false;
-    return built;
+    if (!loaded)
+        return loaded.error();
+    if (warn && loaded.value().channels > 1) {
+        showCriticalMessage(kMonoWarning, kMonoWarningTitle);
+        if (closed_)
+            return base::Status::Ok();
+        // A control may have found the output lost meanwhile: the scene went, the watch waits.
+        if (!scene_.SoundDevice())
+            return base::Error { "Initialise", "the sound output was lost during the warning",
+                                 base::ErrorKind::OutputLost };
+        // The output and the file are in use by now; the rest is read as it stands.
+        sound::SceneSettings now = ReadSceneSettings();
+        now.output = settings.output;
+        now.soundFile = settings.soundFile;
+        settings = now;
+    }
+    return sound::CompleteSetup(scene_, settings);
 }
 
 void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
@@ -636,8 +624,7 @@ void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPositi
     settings.quality = builtWith_->quality;
     releaseScene();
     // The user has answered the mono warning once: the scene is built as it was then.
-    const auto quiet = [&settings](const std::string &, const std::string &) { return settings; };
-    base::Status built = build(settings, quiet);
+    base::Status built = build(settings, false);
     if (built)
         built = sound::ResumePlay(scene_, position);
     if (!built && NoOutputYet(built.error())) {

@@ -1,6 +1,7 @@
 // frmMain: the program's one window, its controls and the handlers of their events.
 #pragma once
 
+#include "form_controls.h"
 #include "output_events.h"
 #include "scene_view.h"
 #include "sound_scene.h"
@@ -9,24 +10,15 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QGroupBox;
 class QLabel;
-class QPushButton;
-class QRadioButton;
 class QScrollBar;
-
-namespace view {
-class PictureBox;
-}
 
 namespace window {
 
-class BuiltForm;
 class OutputWatch;
 class PlanDrag;
 
@@ -41,7 +33,8 @@ struct WindowServices
 };
 
 /// The main window. It owns the sound scene; every control event ends up in one handler here.
-class frmMain : public QWidget, public view::SceneViewHost
+/// Its controls are the members of FormControls, one per line of form_controls.def.
+class frmMain : public QWidget, public view::SceneViewHost, private FormControls
 {
     Q_OBJECT
 public:
@@ -80,8 +73,7 @@ protected:
 
 private:
     void createControls();
-    /// Points each control member at its control in the form built from the layout.
-    void bindControls(const BuiltForm &form);
+    /// Connects each control to the handler its line of the form names.
     void connectHandlers();
     /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
     /// reading order.
@@ -101,10 +93,10 @@ private:
     void scrlVolume_Change();
     void optQuality_Click();
 
-    sound::QualityOptions Quality() const;
-    std::int16_t Volume() const;
+    sound::QualityOptions quality() const;
+    std::int16_t volume() const;
     /// Shows a modal message box with the critical icon and returns once it is dismissed.
-    void ShowCriticalMessage(const std::string &prompt, const std::string &title);
+    void showCriticalMessage(const std::string &prompt, const std::string &title);
 
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);
@@ -129,8 +121,11 @@ private:
 
     // The output's life: playing on it, built again on another, or waiting for it.
     /// Builds the scene from settings, falling back to the default output when the one chosen
-    /// by name cannot be opened; warn answers the mono warning.
-    base::Status build(sound::SceneSettings &settings, const sound::ShowWarning &warn);
+    /// by name cannot be opened, and to the engine's data set when the one chosen is not
+    /// offered; settings then holds what it was built with. With warn, a file of more than one
+    /// channel brings up the mono warning first, and the rest is built from the controls as
+    /// they stand once it is dismissed; nothing more is built if the window closed meanwhile.
+    base::Status build(sound::SceneSettings &settings, bool warn);
     /// Builds the scene again on that output, from what it was built with and the bars as
     /// they stand, and plays on from position; waits when no output can be opened.
     void rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position);
@@ -171,32 +166,6 @@ private:
 
     PlanDrag *drag_ = nullptr;
 
-    view::PictureBox *picDisplay = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    std::array<QLabel *, 7> lblMisc {};
-    QScrollBar *scrlAngle = nullptr;
-    QScrollBar *scrlDistance = nullptr;
-    QLabel *lblAngle = nullptr;
-    QLabel *lblDistance = nullptr;
-    QRadioButton *optLow = nullptr;
-    QRadioButton *optMedium = nullptr;
-    QRadioButton *optHigh = nullptr;
-    QPushButton *cmdLoad = nullptr;
-    QPushButton *cmdBegin = nullptr;
-    QPushButton *cmdEnd = nullptr;
-    QScrollBar *scrlRolloff = nullptr;
-    QScrollBar *scrlDoppler = nullptr;
-    QScrollBar *scrlVolume = nullptr;
-    QLabel *lblRolloff = nullptr;
-    QLabel *lblVolume = nullptr;
-    QLabel *lblDoppler = nullptr;
-    QScrollBar *scrlVelocity_x = nullptr;
-    QScrollBar *scrlVelocity_y = nullptr;
-    QScrollBar *scrlVelocity_z = nullptr;
-    QLabel *lblVelX = nullptr;
-    QLabel *lblVelY = nullptr;
-    QLabel *lblVelZ = nullptr;
     /// What the sound engine does; not one of the layout's controls, it sits in the free
     /// area under the buttons.
     QLabel *lblStatus = nullptr;

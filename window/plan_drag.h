@@ -27,7 +27,6 @@ public:
     /// The widgets must outlive this object; it becomes a child of the plan.
     PlanDrag(view::PictureBox *plan, QScrollBar *angle, QScrollBar *distance);
 
-    bool Dragging() const { return dragging_; }
     /// Ends a drag at once, dropping a place not yet passed on: the window is closing.
     void Cancel();
 

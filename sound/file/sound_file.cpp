@@ -26,11 +26,11 @@ base::Error Problem(const std::string &name, const std::string &problem)
     return base::Error { kCall, "'" + name + "' " + problem };
 }
 
-FileStamp StampFrom(const struct stat &file_status)
+FileStamp StampFrom(const struct stat &fileStatus)
 {
-    return { static_cast<long long>(file_status.st_size),
-             static_cast<long long>(file_status.st_mtim.tv_sec) * 1'000'000'000LL
-                     + file_status.st_mtim.tv_nsec };
+    return { static_cast<long long>(fileStatus.st_size),
+             static_cast<long long>(fileStatus.st_mtim.tv_sec) * 1'000'000'000LL
+                     + fileStatus.st_mtim.tv_nsec };
 }
 
 struct SndfileCloser
@@ -195,7 +195,7 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
     // Opened without blocking and checked before libsndfile sees it: a pipe or a device named
     // like the sound file would otherwise wait for a writer, or never end.
     base::RegularFile opened = base::RegularFile::Open(path.c_str());
-    switch (opened.problem()) {
+    switch (opened.Problem()) {
     case base::FileProblem::None:
         break;
     case base::FileProblem::CannotOpen:
@@ -210,8 +210,8 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
     case base::FileProblem::NotRegular:
         return Problem(path, "is not a regular file (a pipe, a device or a socket)");
     }
-    const struct stat &file_status = opened.status();
-    if (file_status.st_size == 0)
+    const struct stat &fileStatus = opened.status();
+    if (fileStatus.st_size == 0)
         return Problem(path, "is empty (0 bytes)");
 
     SF_INFO info {};
@@ -221,16 +221,16 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
         return Problem(path, OpenRefusal());
     base::Result<SoundData> sound = Decode(file.get(), info, path);
     if (sound)
-        sound.value().stamp = StampFrom(file_status);
+        sound.value().stamp = StampFrom(fileStatus);
     return sound;
 }
 
 std::optional<FileStamp> StampOf(const std::string &path)
 {
-    struct stat file_status {};
-    if (::stat(path.c_str(), &file_status) != 0)
+    struct stat fileStatus {};
+    if (::stat(path.c_str(), &fileStatus) != 0)
         return std::nullopt;
-    return StampFrom(file_status);
+    return StampFrom(fileStatus);
 }
 
 base::Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)

@@ -68,13 +68,13 @@ std::string Text(const ALCchar *text)
 
 std::shared_ptr<DirectX8> DirectX8::Create()
 {
-    return std::shared_ptr<DirectX8>(new DirectX8(0));
+    return std::shared_ptr<DirectX8>(new DirectX8(std::nullopt));
 }
 
 std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
 {
-    // A rate of 0 would mean "the default output"; let DirectSoundCreate reject it instead.
-    return std::shared_ptr<DirectX8>(new DirectX8(sampleRate == 0 ? -1 : sampleRate));
+    // Any rate makes a loopback root; DirectSoundCreate rejects one the engine cannot render.
+    return std::shared_ptr<DirectX8>(new DirectX8(sampleRate));
 }
 
 base::Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
@@ -85,8 +85,8 @@ base::Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const st
                              "a root that renders into memory has only the default device (guid "
                              "\"\"), not \""
                                      + guid + "\"" };
-    base::Result<std::shared_ptr<OpenAlDevice>> device = IsLoopback()
-            ? OpenAlDevice::OpenLoopback(loopbackRate_)
+    base::Result<std::shared_ptr<OpenAlDevice>> device = loopbackRate_
+            ? OpenAlDevice::OpenLoopback(*loopbackRate_)
             : OpenAlDevice::OpenOutput(guid);
     if (!device)
         return device.error().ForOperation(operation);
@@ -160,7 +160,7 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
             = OpenAlSource::Create(buffer, algorithm.value().resampler);
     if (!source)
         return source.error().ForOperation(operation);
-    desc.format = buffer->format;
+    desc.format = buffer->Format();
     // A buffer is handed on once: one that this load took from the previous one is not kept.
     if (uploadedFrom)
         lastLoad_.Keep(path, *uploadedFrom, std::move(buffer));
@@ -182,7 +182,7 @@ DirectSound8::CreatePrimarySoundBuffer(const DSBUFFERDESC &desc)
 base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
 {
     constexpr const char *operation = "RenderLoopback";
-    if (device_->loopbackRate == 0)
+    if (!device_->IsLoopback())
         return base::Error { operation,
                              "the device plays on an output; only loopback devices render" };
     if (interleavedStereo.size() % 2 != 0)
@@ -194,17 +194,18 @@ base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
         return base::Error { operation, "too many frames for one render" };
     if (base::Status status = CheckOutput(operation, *device_); !status)
         return status;
-    alcGetError(device_->device);
-    alcRenderSamplesSOFT(device_->device, interleavedStereo.data(), static_cast<ALCsizei>(frames));
-    return AsOperation(operation, openal::CheckAlc(device_->device, "alcRenderSamplesSOFT"));
+    alcGetError(device_->Handle());
+    alcRenderSamplesSOFT(device_->Handle(), interleavedStereo.data(),
+                         static_cast<ALCsizei>(frames));
+    return AsOperation(operation, openal::CheckAlc(device_->Handle(), "alcRenderSamplesSOFT"));
 }
 
 bool DirectSound8::HrtfEnabled() const
 {
     ALCint enabled = ALC_FALSE;
-    alcGetError(device_->device);
-    alcGetIntegerv(device_->device, ALC_HRTF_SOFT, 1, &enabled);
-    return alcGetError(device_->device) == ALC_NO_ERROR && enabled == ALC_TRUE;
+    alcGetError(device_->Handle());
+    alcGetIntegerv(device_->Handle(), ALC_HRTF_SOFT, 1, &enabled);
+    return alcGetError(device_->Handle()) == ALC_NO_ERROR && enabled == ALC_TRUE;
 }
 
 bool DirectSound8::LookForLoss()
@@ -214,7 +215,7 @@ bool DirectSound8::LookForLoss()
 
 base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
 {
-    ALCdevice *alc = device_->device;
+    ALCdevice *alc = device_->Handle();
     if (base::Status status = CheckOutput("GetDeviceReport", *device_); !status)
         return status.error();
     DeviceReport report;
@@ -222,10 +223,10 @@ base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
     // The full name: through a sound server it is the sink's own description.
     report.name = Text(alcGetString(alc, ALC_ALL_DEVICES_SPECIFIER));
     alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
-    report.hrtfRequested = device_->hrtfRequested.value_or(false);
-    report.asked = { device_->openedAs, device_->hrtfDataSet };
-    report.loopback = device_->loopbackRate != 0;
-    report.defaultMayMove = !report.loopback && device_->openedAs.empty();
+    report.hrtfRequested = device_->HrtfRequested().value_or(false);
+    report.asked = { device_->OpenedAs(), device_->ChosenHrtfDataSet() };
+    report.loopback = device_->IsLoopback();
+    report.defaultMayMove = !report.loopback && device_->OpenedAs().empty();
     if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
         ALCint status = ALC_HRTF_DISABLED_SOFT;
         alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);

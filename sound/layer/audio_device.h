@@ -10,12 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace sound {
 
-struct OpenAlDevice;
+class OpenAlDevice;
 class DirectSound8;
 
 /// The root object; it decides what "the default output" is for the devices it creates.
@@ -32,11 +33,12 @@ public:
     /// that name (ListOutputDevices). A loopback root has only its default.
     base::Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
 
-    bool IsLoopback() const { return loopbackRate_ != 0; }
+    bool IsLoopback() const { return loopbackRate_.has_value(); }
 
 private:
-    explicit DirectX8(int loopbackRate) : loopbackRate_(loopbackRate) { }
-    int loopbackRate_ = 0;
+    explicit DirectX8(std::optional<int> loopbackRate) : loopbackRate_(loopbackRate) { }
+    /// The rate its devices render at; empty for a root on the outputs.
+    std::optional<int> loopbackRate_;
 };
 
 /// One output device with its mixing context.

@@ -100,7 +100,7 @@ base::Result<float> DirectSound3DListener8::GetRolloffFactor() const
     return ReadWithContext<float>(
             *device_, "GetRolloffFactor", "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
                 float factor = 0;
-                alGetSourcef(sources.back()->source, AL_ROLLOFF_FACTOR, &factor);
+                alGetSourcef(sources.back()->Id(), AL_ROLLOFF_FACTOR, &factor);
                 return factor;
             });
 }

@@ -9,7 +9,7 @@
 
 namespace sound {
 
-struct OpenAlDevice;
+class OpenAlDevice;
 class DirectSound3DListener8;
 
 /// The device's own output buffer; it exists here only to hand out the listener.

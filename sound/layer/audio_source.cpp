@@ -16,7 +16,7 @@ namespace {
 
 OpenAlDevice &DeviceOf(const OpenAlSource &source)
 {
-    return *source.device;
+    return *source.Device();
 }
 
 base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
@@ -24,7 +24,7 @@ base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
 {
     return ReadWithContext<Vector3>(DeviceOf(source), operation, function, [&] {
         float v[3] = { 0, 0, 0 };
-        alGetSourcefv(source.source, param, v);
+        alGetSourcefv(source.Id(), param, v);
         return FromOpenAl(v);
     });
 }
@@ -36,7 +36,7 @@ base::Status WriteSourceVector(const OpenAlSource &source, ALenum param, const c
         return status;
     const auto al = ToOpenAl(v);
     return WithContext(DeviceOf(source), operation, "alSourcefv",
-                       [&] { alSourcefv(source.source, param, al.data()); });
+                       [&] { alSourcefv(source.Id(), param, al.data()); });
 }
 
 ALint PlayStateOf(ALuint source)
@@ -63,7 +63,7 @@ DirectSoundSecondaryBuffer8::DirectSoundSecondaryBuffer8(std::shared_ptr<OpenAlS
 base::Result<std::shared_ptr<DirectSound3DBuffer8>>
 DirectSoundSecondaryBuffer8::GetDirectSound3DBuffer()
 {
-    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", *source_->device); !status)
+    if (base::Status status = CheckOutput("GetDirectSound3DBuffer", *source_->Device()); !status)
         return status.error();
     return std::make_shared<DirectSound3DBuffer8>(source_);
 }
@@ -75,14 +75,14 @@ base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
                              "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
     const OpenAlSource &s = *source_;
     return WithContext(DeviceOf(s), "Play", "alSourcePlay", [&] {
-        alSourcei(s.source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
+        alSourcei(s.Id(), AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
         // Playing again must not restart the sound, as alSourcePlay would.
-        if (PlayStateOf(s.source) == AL_PLAYING)
+        if (PlayStateOf(s.Id()) == AL_PLAYING)
             return;
         if (pendingFrame_)
-            alSourcei(s.source, AL_SAMPLE_OFFSET, *pendingFrame_);
+            alSourcei(s.Id(), AL_SAMPLE_OFFSET, *pendingFrame_);
         pendingFrame_.reset();
-        alSourcePlay(s.source);
+        alSourcePlay(s.Id());
     });
 }
 
@@ -90,8 +90,8 @@ base::Status DirectSoundSecondaryBuffer8::Stop()
 {
     const OpenAlSource &s = *source_;
     return WithContext(DeviceOf(s), "Stop", "alSourcePause", [&] {
-        if (PlayStateOf(s.source) == AL_PLAYING)
-            alSourcePause(s.source);
+        if (PlayStateOf(s.Id()) == AL_PLAYING)
+            alSourcePause(s.Id());
     });
 }
 
@@ -99,16 +99,16 @@ base::Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
 {
     constexpr const char *operation = "SetCurrentPosition";
     const OpenAlSource &s = *source_;
-    const OpenAlBuffer &sound = *s.buffer;
-    const long long size = static_cast<long long>(sound.frames) * sound.format.blockAlign;
+    const OpenAlBuffer &sound = *s.Buffer();
+    const long long size = static_cast<long long>(sound.Frames()) * sound.Format().blockAlign;
     if (bytes < 0 || bytes >= size)
         return base::Error { operation,
                              "position " + std::to_string(bytes) + " is outside the sound (0.."
                                      + std::to_string(size - 1) + " bytes)" };
-    const ALint frame = bytes / sound.format.blockAlign;
+    const ALint frame = bytes / sound.Format().blockAlign;
     return WithContext(DeviceOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
-        if (UnderWay(PlayStateOf(s.source)))
-            alSourcei(s.source, AL_SAMPLE_OFFSET, frame);
+        if (UnderWay(PlayStateOf(s.Id())))
+            alSourcei(s.Id(), AL_SAMPLE_OFFSET, frame);
         else
             pendingFrame_ = frame;
     });
@@ -120,9 +120,9 @@ base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() con
     return ReadWithContext<std::int32_t>(
             DeviceOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
                 ALint frame = pendingFrame_.value_or(0);
-                if (UnderWay(PlayStateOf(s.source)))
-                    alGetSourcei(s.source, AL_SAMPLE_OFFSET, &frame);
-                return static_cast<std::int32_t>(frame * s.buffer->format.blockAlign);
+                if (UnderWay(PlayStateOf(s.Id())))
+                    alGetSourcei(s.Id(), AL_SAMPLE_OFFSET, &frame);
+                return static_cast<std::int32_t>(frame * s.Buffer()->Format().blockAlign);
             });
 }
 
@@ -132,7 +132,7 @@ base::Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
         return status;
     const OpenAlSource &s = *source_;
     return WithContext(DeviceOf(s), "SetVolume", "alSourcef(AL_GAIN)",
-                       [&] { alSourcef(s.source, AL_GAIN, VolumeToGain(hundredthsOfDb)); });
+                       [&] { alSourcef(s.Id(), AL_GAIN, VolumeToGain(hundredthsOfDb)); });
 }
 
 base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
@@ -140,7 +140,7 @@ base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::int32_t>(DeviceOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
         float gain = 0;
-        alGetSourcef(s.source, AL_GAIN, &gain);
+        alGetSourcef(s.Id(), AL_GAIN, &gain);
         return GainToVolume(gain);
     });
 }
@@ -149,7 +149,7 @@ base::Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
 {
     const OpenAlSource &s = *source_;
     return ReadWithContext<bool>(DeviceOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
-                                 [&] { return PlayStateOf(s.source) == AL_PLAYING; });
+                                 [&] { return PlayStateOf(s.Id()) == AL_PLAYING; });
 }
 
 const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
@@ -159,7 +159,7 @@ const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
 
 const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
 {
-    return source_->buffer->format;
+    return source_->Buffer()->Format();
 }
 
 base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
@@ -167,7 +167,7 @@ base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
     const OpenAlSource &s = *source_;
     return ReadWithContext<std::string>(DeviceOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
         ALint index = 0;
-        alGetSourcei(s.source, AL_SOURCE_RESAMPLER_SOFT, &index);
+        alGetSourcei(s.Id(), AL_SOURCE_RESAMPLER_SOFT, &index);
         const ALchar *name = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, index);
         return std::string(name ? name : "");
     });
@@ -192,8 +192,8 @@ base::Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees,
                                      + " must lie in 0..360 with inside <= outside" };
     const OpenAlSource &s = *source_;
     return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
-        alSourcef(s.source, AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
-        alSourcef(s.source, AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
+        alSourcef(s.Id(), AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
+        alSourcef(s.Id(), AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
     });
 }
 
@@ -207,7 +207,7 @@ base::Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsO
         return status;
     const OpenAlSource &s = *source_;
     return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
-        alSourcef(s.source, AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
+        alSourcef(s.Id(), AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
     });
 }
 
@@ -258,8 +258,8 @@ base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
             DeviceOf(s), "GetConeAngles", "alGetSourcef(AL_CONE_INNER_ANGLE)", [&] {
                 float inside = 0;
                 float outside = 0;
-                alGetSourcef(s.source, AL_CONE_INNER_ANGLE, &inside);
-                alGetSourcef(s.source, AL_CONE_OUTER_ANGLE, &outside);
+                alGetSourcef(s.Id(), AL_CONE_INNER_ANGLE, &inside);
+                alGetSourcef(s.Id(), AL_CONE_OUTER_ANGLE, &outside);
                 return ConeAngles { static_cast<std::int32_t>(std::lround(inside)),
                                     static_cast<std::int32_t>(std::lround(outside)) };
             });
@@ -271,7 +271,7 @@ base::Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
     return ReadWithContext<std::int32_t>(DeviceOf(s), "GetConeOutsideVolume",
                                          "alGetSourcef(AL_CONE_OUTER_GAIN)", [&] {
                                              float gain = 0;
-                                             alGetSourcef(s.source, AL_CONE_OUTER_GAIN, &gain);
+                                             alGetSourcef(s.Id(), AL_CONE_OUTER_GAIN, &gain);
                                              return GainToVolume(gain);
                                          });
 }

@@ -11,7 +11,7 @@
 
 namespace sound {
 
-struct OpenAlSource;
+class OpenAlSource;
 class DirectSound3DBuffer8;
 
 /// A sound loaded from a file, playable as one positional source.

@@ -8,7 +8,7 @@
 
 namespace sound {
 
-struct OpenAlBuffer;
+class OpenAlBuffer;
 
 /// Holds the buffer one load filled, so that loading one file twice in a row decodes and
 /// uploads it once; the two loads' sources then play the same buffer.

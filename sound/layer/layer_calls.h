@@ -64,7 +64,7 @@ template<typename Body>
 base::Status WithContext(OpenAlDevice &device, const char *operation, const char *function,
                          Body body)
 {
-    openal::ContextGuard guard(device.context);
+    openal::ContextGuard guard(device.Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return AsOperation(operation, status);
     if (base::Status status = CheckOutput(operation, device); !status)
@@ -78,7 +78,7 @@ template<typename T, typename Body>
 base::Result<T> ReadWithContext(OpenAlDevice &device, const char *operation, const char *function,
                                 Body body)
 {
-    openal::ContextGuard guard(device.context);
+    openal::ContextGuard guard(device.Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error().ForOperation(operation);
     if (base::Status status = CheckOutput(operation, device); !status)

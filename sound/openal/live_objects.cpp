@@ -6,42 +6,42 @@
 namespace sound {
 
 namespace {
-std::atomic<int> liveDevices { 0 };
-std::atomic<int> liveContexts { 0 };
-std::atomic<int> liveBuffers { 0 };
-std::atomic<int> liveSources { 0 };
+std::atomic<int> gLiveDevices { 0 };
+std::atomic<int> gLiveContexts { 0 };
+std::atomic<int> gLiveBuffers { 0 };
+std::atomic<int> gLiveSources { 0 };
 
 std::atomic<int> &Counter(openal::LiveKind kind)
 {
     switch (kind) {
     case openal::LiveKind::Device:
-        return liveDevices;
+        return gLiveDevices;
     case openal::LiveKind::Context:
-        return liveContexts;
+        return gLiveContexts;
     case openal::LiveKind::Buffer:
-        return liveBuffers;
+        return gLiveBuffers;
     case openal::LiveKind::Source:
         break;
     }
-    return liveSources;
+    return gLiveSources;
 }
 } // namespace
 
 LiveObjects CountLiveObjects()
 {
-    return { liveDevices.load(), liveContexts.load(), liveBuffers.load(), liveSources.load() };
+    return { gLiveDevices.load(), gLiveContexts.load(), gLiveBuffers.load(), gLiveSources.load() };
 }
 
 namespace openal {
 
-void CountCreated(LiveKind kind, int count)
+void CountCreated(LiveKind kind)
 {
-    Counter(kind) += count;
+    ++Counter(kind);
 }
 
-void CountDestroyed(LiveKind kind, int count)
+void CountDestroyed(LiveKind kind)
 {
-    Counter(kind) -= count;
+    --Counter(kind);
 }
 
 } // namespace openal

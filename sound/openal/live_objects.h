@@ -18,8 +18,8 @@ namespace openal {
 
 /// What CountLiveObjects() reports; each create and destroy of this layer adjusts it.
 enum class LiveKind { Device, Context, Buffer, Source };
-void CountCreated(LiveKind kind, int count = 1);
-void CountDestroyed(LiveKind kind, int count = 1);
+void CountCreated(LiveKind kind);
+void CountDestroyed(LiveKind kind);
 
 } // namespace openal
 } // namespace sound

@@ -38,12 +38,12 @@ base::Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
 
 OpenAlBuffer::~OpenAlBuffer()
 {
-    if (!device || !buffer)
+    if (!device_ || !buffer_)
         return;
-    ContextGuard guard(device->context);
+    ContextGuard guard(device_->Context());
     if (!guard.ok())
         return; // nothing can be released without the context; the device frees it
-    alDeleteBuffers(1, &buffer);
+    alDeleteBuffers(1, &buffer_);
     openal::CountDestroyed(LiveKind::Buffer);
 }
 
@@ -52,21 +52,21 @@ OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float
                      const WAVEFORMATEX &format)
 {
     auto state = std::make_shared<OpenAlBuffer>();
-    state->device = device;
-    state->frames = static_cast<ALint>(mono.size());
-    state->format = format;
+    state->device_ = device;
+    state->frames_ = static_cast<ALint>(mono.size());
+    state->format_ = format;
 
-    ContextGuard guard(device->context);
+    ContextGuard guard(device->Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
-    alGenBuffers(1, &state->buffer);
+    alGenBuffers(1, &state->buffer_);
     if (base::Status status = openal::CheckAl("alGenBuffers"); !status) {
-        state->buffer = 0;
+        state->buffer_ = 0;
         return status.error();
     }
     openal::CountCreated(LiveKind::Buffer);
-    if (base::Status status = Upload(state->buffer, mono, format.samplesPerSec); !status)
+    if (base::Status status = Upload(state->buffer_, mono, format.samplesPerSec); !status)
         return status.error();
     return std::shared_ptr<const OpenAlBuffer>(std::move(state));
 }

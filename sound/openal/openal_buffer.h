@@ -12,19 +12,13 @@
 
 namespace sound {
 
-struct OpenAlDevice;
+class OpenAlDevice;
 
 /// Owns an OpenAL buffer; each source playing it holds a reference, so it goes with the last
-/// of them, after they have been deleted. Its device outlives it.
-struct OpenAlBuffer
+/// of them, after they have been deleted. Its device outlives it. Set by Create alone.
+class OpenAlBuffer
 {
-    std::shared_ptr<OpenAlDevice> device;
-    ALuint buffer = 0;
-    /// Frames uploaded: one mono sample each.
-    ALint frames = 0;
-    /// The format of the file the sound was read from.
-    WAVEFORMATEX format;
-
+public:
     OpenAlBuffer() = default;
     OpenAlBuffer(const OpenAlBuffer &) = delete;
     OpenAlBuffer &operator=(const OpenAlBuffer &) = delete;
@@ -34,6 +28,20 @@ struct OpenAlBuffer
     static base::Result<std::shared_ptr<const OpenAlBuffer>>
     Create(std::shared_ptr<OpenAlDevice> device, std::span<const float> mono,
            const WAVEFORMATEX &format);
+
+    const std::shared_ptr<OpenAlDevice> &Device() const { return device_; }
+    /// The engine's name of the buffer, for the AL calls that use it.
+    ALuint Id() const { return buffer_; }
+    /// Frames uploaded: one mono sample each.
+    ALint Frames() const { return frames_; }
+    /// The format of the file the sound was read from.
+    const WAVEFORMATEX &Format() const { return format_; }
+
+private:
+    std::shared_ptr<OpenAlDevice> device_;
+    ALuint buffer_ = 0;
+    ALint frames_ = 0;
+    WAVEFORMATEX format_;
 };
 
 } // namespace sound

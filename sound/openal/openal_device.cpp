@@ -1,6 +1,7 @@
 // Opening, resetting and closing an OpenAL device and its context.
 #include "openal_device.h"
 
+#include "checked_calls.h"
 #include "live_objects.h"
 #include "openal_context.h"
 #include "openal_source.h"
@@ -27,15 +28,15 @@ OpenAlDevice::OpenAlDevice() = default;
 
 OpenAlDevice::~OpenAlDevice()
 {
-    if (context) {
+    if (context_) {
         // Never leave a destroyed context current; another device's context stays as it is.
-        if (alcGetCurrentContext() == context)
+        if (alcGetCurrentContext() == context_)
             alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
+        alcDestroyContext(context_);
         openal::CountDestroyed(LiveKind::Context);
     }
-    if (device) {
-        alcCloseDevice(device);
+    if (device_) {
+        alcCloseDevice(device_);
         openal::CountDestroyed(LiveKind::Device);
     }
 }
@@ -44,8 +45,8 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
 {
     auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
-    state->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
-    if (!state->device) {
+    state->device_ = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+    if (!state->device_) {
         // OpenAL's own error code here is a generic one that says nothing of the cause.
         alcGetError(nullptr);
         // A device chosen by name may have gone; the default output still may be there.
@@ -59,15 +60,15 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
                              base::ErrorKind::NoOutput };
     }
     openal::CountCreated(LiveKind::Device);
-    state->openedAs = name;
+    state->openedAs_ = name;
     // Made with HRTF off, the layer's default rendering, so that a first buffer without HRTF
     // needs no reset of the device and one with HRTF needs one.
-    const bool canAskHrtf = alcIsExtensionPresent(state->device, "ALC_SOFT_HRTF") == ALC_TRUE;
+    const bool canAskHrtf = alcIsExtensionPresent(state->device_, "ALC_SOFT_HRTF") == ALC_TRUE;
     const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
-    if (base::Status status = state->CreateContext(canAskHrtf ? hrtfOff : nullptr); !status)
+    if (base::Status status = state->createContext(canAskHrtf ? hrtfOff : nullptr); !status)
         return status.error();
-    state->hrtfRequested = false;
-    state->WatchClock();
+    state->hrtfRequested_ = false;
+    state->watchClock();
     return state;
 }
 
@@ -82,12 +83,12 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
                                      + " is not positive" };
     auto state = std::make_shared<OpenAlDevice>();
     alcGetError(nullptr);
-    state->device = alcLoopbackOpenDeviceSOFT(nullptr);
-    if (!state->device)
+    state->device_ = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!state->device_)
         return openal::AlcFailure(nullptr, "alcLoopbackOpenDeviceSOFT");
     openal::CountCreated(LiveKind::Device);
-    state->loopbackRate = sampleRate;
-    if (alcIsRenderFormatSupportedSOFT(state->device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
+    state->loopbackRate_ = sampleRate;
+    if (alcIsRenderFormatSupportedSOFT(state->device_, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)
         != ALC_TRUE)
         return base::Error { "alcIsRenderFormatSupportedSOFT",
                              "stereo float at " + std::to_string(sampleRate)
@@ -101,97 +102,98 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
                                   ALC_HRTF_SOFT,
                                   ALC_FALSE,
                                   0 };
-    if (base::Status status = state->CreateContext(attributes); !status)
+    if (base::Status status = state->createContext(attributes); !status)
         return status.error();
-    state->hrtfRequested = false;
+    state->hrtfRequested_ = false;
     return state;
 }
 
-base::Status OpenAlDevice::CreateContext(const ALCint *attributes)
+base::Status OpenAlDevice::createContext(const ALCint *attributes)
 {
-    alcGetError(device);
-    context = alcCreateContext(device, attributes);
-    if (!context)
-        return openal::AlcFailure(device, "alcCreateContext");
+    alcGetError(device_);
+    context_ = alcCreateContext(device_, attributes);
+    if (!context_)
+        return openal::AlcFailure(device_, "alcCreateContext");
     openal::CountCreated(LiveKind::Context);
 
     // The law and constants the layer promises, set rather than assumed.
-    ContextGuard guard(context);
+    ContextGuard guard(context_);
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status;
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    alSpeedOfSound(kSpeedOfSound);
-    alDopplerFactor(1.0f);
-    return openal::CheckAl("alDistanceModel");
+    if (base::Status status = openal::DistanceModel(AL_INVERSE_DISTANCE_CLAMPED); !status)
+        return status;
+    if (base::Status status = openal::SpeedOfSound(kSpeedOfSound); !status)
+        return status;
+    return openal::DopplerFactor(1.0f);
 }
 
 base::Status OpenAlDevice::RequestHrtf(bool enabled)
 {
-    if (hrtfRequested == enabled)
+    if (hrtfRequested_ == enabled)
         return base::Status::Ok();
-    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE) {
+    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE) {
         // Without the extension there is only panning, which is what "off" asks for.
-        hrtfRequested = enabled;
+        hrtfRequested_ = enabled;
         return base::Status::Ok();
     }
     const ALCint hrtf = enabled ? ALC_TRUE : ALC_FALSE;
     std::vector<ALCint> attributes { ALC_HRTF_SOFT, hrtf };
-    if (enabled && !hrtfDataSet.empty()) {
-        base::Result<int> index = HrtfDataSetIndex("alcResetDeviceSOFT");
+    if (enabled && !hrtfDataSet_.empty()) {
+        base::Result<int> index = hrtfDataSetIndex("alcResetDeviceSOFT");
         if (!index)
             return index.error();
         attributes.insert(attributes.end(), { ALC_HRTF_ID_SOFT, index.value() });
     }
-    if (loopbackRate != 0) {
+    if (loopbackRate_) {
         // A loopback device forgets its format unless the reset repeats it.
         attributes.insert(attributes.end(),
-                          { ALC_FREQUENCY, loopbackRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT });
+                          { ALC_FREQUENCY, *loopbackRate_, ALC_FORMAT_CHANNELS_SOFT,
+                            ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT });
     }
     attributes.push_back(0);
-    alcGetError(device);
-    if (alcResetDeviceSOFT(device, attributes.data()) != ALC_TRUE)
-        return openal::AlcFailure(device, "alcResetDeviceSOFT");
-    hrtfRequested = enabled;
+    alcGetError(device_);
+    if (alcResetDeviceSOFT(device_, attributes.data()) != ALC_TRUE)
+        return openal::AlcFailure(device_, "alcResetDeviceSOFT");
+    hrtfRequested_ = enabled;
     // The reset restarts the output, which may again take a while to pull samples.
-    WatchClock();
+    watchClock();
     return base::Status::Ok();
 }
 
 base::Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
 {
     std::vector<std::string> names;
-    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF") != ALC_TRUE)
+    if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE)
         return names;
-    alcGetError(device);
+    alcGetError(device_);
     ALCint count = 0;
-    alcGetIntegerv(device, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
-    if (base::Status status = openal::CheckAlc(device, "alcGetIntegerv"); !status)
+    alcGetIntegerv(device_, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
+    if (base::Status status = openal::CheckAlc(device_, "alcGetIntegerv"); !status)
         return status.error();
     for (ALCint i = 0; i < count; ++i) {
-        const ALCchar *name = alcGetStringiSOFT(device, ALC_HRTF_SPECIFIER_SOFT, i);
+        const ALCchar *name = alcGetStringiSOFT(device_, ALC_HRTF_SPECIFIER_SOFT, i);
         if (!name)
-            return openal::AlcFailure(device, "alcGetStringiSOFT");
+            return openal::AlcFailure(device_, "alcGetStringiSOFT");
         names.emplace_back(name);
     }
     return names;
 }
 
-base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
+base::Result<int> OpenAlDevice::hrtfDataSetIndex(const char *operation) const
 {
     base::Result<std::vector<std::string>> names = HrtfDataSets();
     if (!names)
         return names.error();
     const std::vector<std::string> &offered = names.value();
     for (std::size_t i = 0; i < offered.size(); ++i) {
-        if (offered[i] == hrtfDataSet)
+        if (offered[i] == hrtfDataSet_)
             return static_cast<int>(i);
     }
     std::string list;
     for (const std::string &name : offered)
         list += (list.empty() ? "" : ", ") + ("\"" + name + "\"");
     return base::Error { operation,
-                         "the HRTF data set \"" + hrtfDataSet
+                         "the HRTF data set \"" + hrtfDataSet_
                                  + "\" is not among those the engine offers for this output ("
                                  + (list.empty() ? std::string("none") : list) + ")",
                          base::ErrorKind::Refused };
@@ -199,50 +201,50 @@ base::Result<int> OpenAlDevice::HrtfDataSetIndex(const char *operation) const
 
 base::Status OpenAlDevice::ChooseHrtfDataSet(const std::string &name)
 {
-    if (name == hrtfDataSet)
+    if (name == hrtfDataSet_)
         return base::Status::Ok();
-    const std::string previous = std::exchange(hrtfDataSet, name);
+    const std::string previous = std::exchange(hrtfDataSet_, name);
     if (!name.empty()) {
-        if (base::Result<int> index = HrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
-            hrtfDataSet = previous;
+        if (base::Result<int> index = hrtfDataSetIndex("ChooseHrtfDataSet"); !index) {
+            hrtfDataSet_ = previous;
             return index.error();
         }
     }
     // The next request resets the device, even if it asks for HRTF again.
-    hrtfRequested.reset();
+    hrtfRequested_.reset();
     return base::Status::Ok();
 }
 
-std::optional<ClockReading> OpenAlDevice::ReadClock() const
+std::optional<ClockReading> OpenAlDevice::readClock() const
 {
     // A loopback device mixes only when asked: its clock says nothing of an output.
-    if (loopbackRate != 0 || !device
-        || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE)
+    if (loopbackRate_ || !device_
+        || alcIsExtensionPresent(device_, "ALC_SOFT_device_clock") != ALC_TRUE)
         return std::nullopt;
     ALCint64SOFT clock = 0;
-    alcGetError(device);
-    alcGetInteger64vSOFT(device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
-    if (alcGetError(device) != ALC_NO_ERROR)
+    alcGetError(device_);
+    alcGetInteger64vSOFT(device_, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    if (alcGetError(device_) != ALC_NO_ERROR)
         return std::nullopt;
     const auto wall = std::chrono::steady_clock::now().time_since_epoch();
     return ClockReading { clock,
                           std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count() };
 }
 
-void OpenAlDevice::WatchClock()
+void OpenAlDevice::watchClock()
 {
-    clock_.Restart(ReadClock());
+    clock_.Restart(readClock());
 }
 
 bool OpenAlDevice::LookForLoss()
 {
     if (disconnected_ || clock_.Lost())
         return true;
-    if (!openal::IsConnected(device)) {
+    if (!openal::IsConnected(device_)) {
         disconnected_ = true;
         return true;
     }
-    const std::optional<ClockReading> now = ReadClock();
+    const std::optional<ClockReading> now = readClock();
     return now && clock_.Look(*now);
 }
 
@@ -273,13 +275,13 @@ std::vector<std::shared_ptr<OpenAlSource>> OpenAlDevice::LiveSources() const
 
 base::Status OpenAlDevice::SetRolloff(float factor)
 {
-    openal::ContextGuard guard(context);
+    openal::ContextGuard guard(context_);
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status;
     if (base::Status status = CheckOutput(); !status)
         return status;
     for (const auto &source : LiveSources())
-        alSourcef(source->source, AL_ROLLOFF_FACTOR, factor);
+        alSourcef(source->Id(), AL_ROLLOFF_FACTOR, factor);
     if (base::Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
         return status;
     rolloff_ = factor;

@@ -15,22 +15,13 @@
 
 namespace sound {
 
-struct OpenAlSource;
+class OpenAlSource;
 
-/// Owns an OpenAL device and its context; destroyed when the last object using it goes.
-struct OpenAlDevice
+/// Owns an OpenAL device and its context; destroyed when the last object using it goes. Its
+/// state is set by its own functions alone; the raw handles are for the OpenAL calls made on it.
+class OpenAlDevice
 {
-    ALCdevice *device = nullptr;
-    ALCcontext *context = nullptr;
-    /// Non-zero for a loopback device: the rate it renders at.
-    int loopbackRate = 0;
-    /// What the last reset asked of HRTF; empty until the first request.
-    std::optional<bool> hrtfRequested;
-    /// The name the device was opened by; empty for the engine's default output.
-    std::string openedAs;
-    /// The HRTF data set asked for whenever HRTF is; empty for the engine's own choice.
-    std::string hrtfDataSet;
-
+public:
     OpenAlDevice();
     OpenAlDevice(const OpenAlDevice &) = delete;
     OpenAlDevice &operator=(const OpenAlDevice &) = delete;
@@ -73,14 +64,34 @@ struct OpenAlDevice
     /// The factor new sources are made with.
     float Rolloff() const { return rolloff_; }
 
-private:
-    base::Status CreateContext(const ALCint *attributes);
-    /// The index the engine knows the chosen data set by.
-    base::Result<int> HrtfDataSetIndex(const char *operation) const;
-    std::optional<ClockReading> ReadClock() const;
-    /// Starts watching the mixing clock afresh, as after opening or a reset.
-    void WatchClock();
+    /// The engine's device, for the ALC calls made on it.
+    ALCdevice *Handle() const { return device_; }
+    /// The device's one context, to make current for the AL calls made on its objects.
+    ALCcontext *Context() const { return context_; }
+    /// The rate a loopback device renders at; empty for a device on an output.
+    std::optional<int> LoopbackRate() const { return loopbackRate_; }
+    bool IsLoopback() const { return loopbackRate_.has_value(); }
+    /// What the last reset asked of HRTF; empty until the first request.
+    std::optional<bool> HrtfRequested() const { return hrtfRequested_; }
+    /// The name the device was opened by; empty for the engine's default output.
+    const std::string &OpenedAs() const { return openedAs_; }
+    /// The HRTF data set asked for whenever HRTF is; empty for the engine's own choice.
+    const std::string &ChosenHrtfDataSet() const { return hrtfDataSet_; }
 
+private:
+    base::Status createContext(const ALCint *attributes);
+    /// The index the engine knows the chosen data set by.
+    base::Result<int> hrtfDataSetIndex(const char *operation) const;
+    std::optional<ClockReading> readClock() const;
+    /// Starts watching the mixing clock afresh, as after opening or a reset.
+    void watchClock();
+
+    ALCdevice *device_ = nullptr;
+    ALCcontext *context_ = nullptr;
+    std::optional<int> loopbackRate_;
+    std::optional<bool> hrtfRequested_;
+    std::string openedAs_;
+    std::string hrtfDataSet_;
     std::vector<std::weak_ptr<OpenAlSource>> sources_;
     /// The listener's rolloff factor: OpenAL keeps one per source, we keep it per device.
     float rolloff_ = 1.0f;

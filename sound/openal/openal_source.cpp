@@ -1,6 +1,7 @@
 // Making and releasing a 3D OpenAL source.
 #include "openal_source.h"
 
+#include "checked_calls.h"
 #include "coordinates.h"
 #include "live_objects.h"
 #include "openal_buffer.h"
@@ -38,12 +39,12 @@ base::Result<ALint> FindResampler(const std::string &name)
 
 OpenAlSource::~OpenAlSource()
 {
-    if (!device || !source)
+    if (!device_ || !source_)
         return;
-    ContextGuard guard(device->context);
+    ContextGuard guard(device_->Context());
     if (!guard.ok())
         return; // nothing can be released without the context; the device frees it
-    alDeleteSources(1, &source); // stops it first, and lets go of its buffer
+    alDeleteSources(1, &source_); // stops it first, and lets go of its buffer
     openal::CountDestroyed(LiveKind::Source);
 }
 
@@ -51,11 +52,11 @@ base::Result<std::shared_ptr<OpenAlSource>>
 OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler)
 {
     auto state = std::make_shared<OpenAlSource>();
-    const std::shared_ptr<OpenAlDevice> device = buffer->device;
-    state->device = device;
-    state->buffer = std::move(buffer);
+    const std::shared_ptr<OpenAlDevice> device = buffer->Device();
+    state->device_ = device;
+    state->buffer_ = std::move(buffer);
 
-    ContextGuard guard(device->context);
+    ContextGuard guard(device->Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
@@ -64,32 +65,40 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     if (!resamplerIndex)
         return resamplerIndex.error();
 
-    alGenSources(1, &state->source);
+    alGenSources(1, &state->source_);
     if (base::Status status = openal::CheckAl("alGenSources"); !status) {
-        state->source = 0;
+        state->source_ = 0;
         return status.error();
     }
     openal::CountCreated(LiveKind::Source);
 
     // The defaults of a new 3D buffer, all set explicitly: OpenAL's own cone direction is
     // "none" (omnidirectional), which would make every cone do nothing.
-    const ALuint id = state->source;
+    const ALuint id = state->source_;
     const auto forward = ToOpenAl({ 0, 0, 1 });
-    alSourcei(id, AL_BUFFER, static_cast<ALint>(state->buffer->buffer));
-    alSourcei(id, AL_SOURCE_RELATIVE, AL_FALSE);
-    alSourcef(id, AL_REFERENCE_DISTANCE, 1.0f);
-    alSourcef(id, AL_MAX_DISTANCE, FLT_MAX);
-    alSourcef(id, AL_ROLLOFF_FACTOR, device->Rolloff());
-    alSource3f(id, AL_POSITION, 0, 0, 0);
-    alSource3f(id, AL_VELOCITY, 0, 0, 0);
-    alSourcefv(id, AL_DIRECTION, forward.data());
-    alSourcef(id, AL_CONE_INNER_ANGLE, 360.0f);
-    alSourcef(id, AL_CONE_OUTER_ANGLE, 360.0f);
-    alSourcef(id, AL_CONE_OUTER_GAIN, 1.0f);
-    alSourcef(id, AL_GAIN, 1.0f);
-    alSourcei(id, AL_SOURCE_RESAMPLER_SOFT, resamplerIndex.value());
-    if (base::Status status = openal::CheckAl("alSourcei"); !status)
-        return status.error();
+    using openal::Source3f;
+    using openal::Sourcef;
+    using openal::Sourcefv;
+    using openal::Sourcei;
+    // Every call is made, in order, and checks itself: the first to fail is the one reported.
+    for (const base::Status &status : {
+                 Sourcei(id, AL_BUFFER, static_cast<ALint>(state->buffer_->Id())),
+                 Sourcei(id, AL_SOURCE_RELATIVE, AL_FALSE),
+                 Sourcef(id, AL_REFERENCE_DISTANCE, 1.0f),
+                 Sourcef(id, AL_MAX_DISTANCE, FLT_MAX),
+                 Sourcef(id, AL_ROLLOFF_FACTOR, device->Rolloff()),
+                 Source3f(id, AL_POSITION, 0, 0, 0),
+                 Source3f(id, AL_VELOCITY, 0, 0, 0),
+                 Sourcefv(id, AL_DIRECTION, forward.data()),
+                 Sourcef(id, AL_CONE_INNER_ANGLE, 360.0f),
+                 Sourcef(id, AL_CONE_OUTER_ANGLE, 360.0f),
+                 Sourcef(id, AL_CONE_OUTER_GAIN, 1.0f),
+                 Sourcef(id, AL_GAIN, 1.0f),
+                 Sourcei(id, AL_SOURCE_RESAMPLER_SOFT, resamplerIndex.value()),
+         }) {
+        if (!status)
+            return status.error();
+    }
 
     device->AddSource(state);
     return state;

@@ -11,16 +11,14 @@
 
 namespace sound {
 
-struct OpenAlBuffer;
-struct OpenAlDevice;
+class OpenAlBuffer;
+class OpenAlDevice;
 
-/// Owns an OpenAL source and shares the buffer it plays; both outlive the source.
-struct OpenAlSource
+/// Owns an OpenAL source and shares the buffer it plays; both outlive the source. Set by
+/// Create alone.
+class OpenAlSource
 {
-    std::shared_ptr<OpenAlDevice> device;
-    std::shared_ptr<const OpenAlBuffer> buffer;
-    ALuint source = 0;
-
+public:
     OpenAlSource() = default;
     OpenAlSource(const OpenAlSource &) = delete;
     OpenAlSource &operator=(const OpenAlSource &) = delete;
@@ -30,6 +28,16 @@ struct OpenAlSource
     /// resampler is an OpenAL resampler name, as AL_RESAMPLER_NAME_SOFT lists it.
     static base::Result<std::shared_ptr<OpenAlSource>>
     Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler);
+
+    const std::shared_ptr<OpenAlDevice> &Device() const { return device_; }
+    const std::shared_ptr<const OpenAlBuffer> &Buffer() const { return buffer_; }
+    /// The engine's name of the source, for the AL calls made on it.
+    ALuint Id() const { return source_; }
+
+private:
+    std::shared_ptr<OpenAlDevice> device_;
+    std::shared_ptr<const OpenAlBuffer> buffer_;
+    ALuint source_ = 0;
 };
 
 } // namespace sound

@@ -8,6 +8,9 @@ namespace {
 // Orientation of the listener: facing +Z with +Y up.
 constexpr float kFront[3] = { 0, 0, 1 };
 constexpr float kTop[3] = { 0, 1, 0 };
+// The listener stays where the engine puts it, at the origin: nothing moves it.
+constexpr float kListenerX = 0;
+constexpr float kListenerZ = 0;
 
 // The source's cone: full level only straight down its axis, -5 dB outside 70 degrees.
 constexpr std::int32_t kConeInside = 0;
@@ -17,9 +20,9 @@ constexpr std::int32_t kConeOutsideVolume = -500;
 /// Aims the source's cone from where it stands at the listener.
 base::Status AimConeAtListener(SoundScene &scene, const base::PlanePosition &place)
 {
-    const auto towardsX = static_cast<float>(static_cast<double>(scene.listenerX) - place.x);
-    const auto towardsZ = static_cast<float>(static_cast<double>(scene.listenerZ) - place.z);
-    return scene.source3D->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+    const float towardsX = kListenerX - place.x;
+    const float towardsZ = kListenerZ - place.z;
+    return scene.Source3D()->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
 }
 
 } // namespace
@@ -37,66 +40,65 @@ std::string AlgorithmName(const QualityOptions &options)
     return name;
 }
 
-base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                                   const ShowWarning &showWarning, const RootMaker &makeRoot)
+base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                    const RootMaker &makeRoot)
 {
     DSBUFFERDESC sourceDesc;
-    DSBUFFERDESC primaryDesc;
 
-    if (!scene.audioRoot) {
-        scene.audioRoot = makeRoot();
-        if (!scene.audioRoot)
+    if (!scene.audioRoot_) {
+        scene.audioRoot_ = makeRoot();
+        if (!scene.audioRoot_)
             return base::Error { "DirectX8", "the audio root object could not be created" };
     }
 
     // The default output, or the one the user chose by name.
     const OutputChoice &output = settings.output;
-    auto created = scene.audioRoot->DirectSoundCreate(output.device);
+    auto created = scene.audioRoot_->DirectSoundCreate(output.device);
     if (!created)
-        return created.status();
-    scene.soundDevice = created.value();
-    // Calls go through our own reference: the scene's can be emptied while the warning is up.
-    const std::shared_ptr<DirectSound8> device = scene.soundDevice;
-    if (auto status = device->ChooseHrtfDataSet(output.hrtf); !status)
-        return status;
+        return created.error();
+    scene.soundDevice_ = created.value();
+    DirectSound8 &device = *scene.soundDevice_;
+    if (auto status = device.ChooseHrtfDataSet(output.hrtf); !status)
+        return status.error();
 
-    if (auto status = device->SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
-        return status;
+    if (auto status = device.SetCooperativeLevel(settings.windowHandle, DSSCL_PRIORITY); !status)
+        return status.error();
 
-    if (scene.sourceBuffer) {
-        if (auto status = scene.sourceBuffer->Stop(); !status)
-            return status;
+    if (scene.sourceBuffer_) {
+        if (auto status = scene.sourceBuffer_->Stop(); !status)
+            return status.error();
     }
-    scene.sourceBuffer.reset();
+    scene.sourceBuffer_.reset();
 
     // The first load tells the file's format; the second makes the buffer that is kept.
     sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
-    const std::string path = settings.soundFile;
-    auto firstLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    auto firstLoad = device.CreateSoundBufferFromFile(settings.soundFile, sourceDesc);
     if (!firstLoad)
-        return firstLoad.status();
-    scene.sourceBuffer = firstLoad.value();
+        return firstLoad.error();
+    scene.sourceBuffer_ = firstLoad.value();
+    return LoadedSound { sourceDesc.format.channels };
+}
 
-    SceneSettings now = settings;
-    if (sourceDesc.format.channels > 1) {
-        now = showWarning(kMonoWarning, kMonoWarningTitle);
-        // The warning runs the event loop; if the window shut the scene down meanwhile,
-        // there is nothing left to build.
-        if (scene.soundDevice != device)
-            return base::Status::Ok();
-    }
+base::Status CompleteSetup(SoundScene &scene, const SceneSettings &now)
+{
+    DSBUFFERDESC sourceDesc;
+    DSBUFFERDESC primaryDesc;
+    if (!scene.soundDevice_)
+        return base::Error { "CompleteSetup", "the sound was not loaded" };
+    const std::shared_ptr<DirectSound8> device = scene.soundDevice_;
 
+    sourceDesc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
     sourceDesc.algorithm3D = AlgorithmName(now.quality);
-    auto secondLoad = device->CreateSoundBufferFromFile(path, sourceDesc);
+    auto secondLoad = device->CreateSoundBufferFromFile(now.soundFile, sourceDesc);
     if (!secondLoad)
         return secondLoad.status();
-    scene.sourceBuffer = secondLoad.value();
-    const std::shared_ptr<DirectSoundSecondaryBuffer8> buffer = scene.sourceBuffer;
+    scene.sourceBuffer_ = secondLoad.value();
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> buffer = scene.sourceBuffer_;
 
     auto source3D = buffer->GetDirectSound3DBuffer();
     if (!source3D)
         return source3D.status();
-    scene.source3D = source3D.value();
+    scene.source3D_ = source3D.value();
 
     primaryDesc.flags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
     auto primary = device->CreatePrimarySoundBuffer(primaryDesc);
@@ -105,7 +107,7 @@ base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &setti
     auto listener = primary.value()->GetDirectSound3DListener();
     if (!listener)
         return listener.status();
-    scene.listener3D = listener.value();
+    scene.listener3D_ = listener.value();
 
     if (auto status = listener.value()->SetOrientation(kFront[0], kFront[1], kFront[2], kTop[0],
                                                        kTop[1], kTop[2], DS3D_IMMEDIATE);
@@ -137,35 +139,43 @@ base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &setti
     return SetRolloffFactor(scene, now.rolloff);
 }
 
+base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
+                                   const RootMaker &makeRoot)
+{
+    if (auto loaded = LoadSound(scene, settings, makeRoot); !loaded)
+        return loaded.error();
+    return CompleteSetup(scene, settings);
+}
+
 base::Status BeginPlay(SoundScene &scene)
 {
-    if (!scene.sourceBuffer)
+    if (!scene.SourceBuffer())
         return base::Status::Ok();
-    return scene.sourceBuffer->Play(DSBPLAY_LOOPING);
+    return scene.SourceBuffer()->Play(DSBPLAY_LOOPING);
 }
 
 base::Status StopPlay(SoundScene &scene)
 {
-    if (!scene.sourceBuffer)
+    if (!scene.SourceBuffer())
         return base::Status::Ok();
-    if (auto status = scene.sourceBuffer->Stop(); !status)
+    if (auto status = scene.SourceBuffer()->Stop(); !status)
         return status;
-    return scene.sourceBuffer->SetCurrentPosition(0);
+    return scene.SourceBuffer()->SetCurrentPosition(0);
 }
 
 base::Status Shutdown(SoundScene &scene)
 {
-    if (!scene.sourceBuffer)
+    if (!scene.sourceBuffer_)
         return base::Status::Ok();
     // A lost output plays nothing: there is no sound to stop, only objects to release.
     if (!LookForLoss(scene)) {
-        if (auto status = scene.sourceBuffer->Stop(); !status)
+        if (auto status = scene.sourceBuffer_->Stop(); !status)
             return status;
     }
     // The 3D buffer and the listener keep what they use alive until the scene itself goes.
-    scene.sourceBuffer.reset();
-    scene.soundDevice.reset();
-    scene.audioRoot.reset();
+    scene.sourceBuffer_.reset();
+    scene.soundDevice_.reset();
+    scene.audioRoot_.reset();
     return base::Status::Ok();
 }
 
@@ -177,11 +187,11 @@ base::Status ReleaseScene(SoundScene &scene)
         SoundScene &scene;
         ~DropHandles()
         {
-            scene.listener3D.reset();
-            scene.source3D.reset();
-            scene.sourceBuffer.reset();
-            scene.soundDevice.reset();
-            scene.audioRoot.reset();
+            scene.listener3D_.reset();
+            scene.source3D_.reset();
+            scene.sourceBuffer_.reset();
+            scene.soundDevice_.reset();
+            scene.audioRoot_.reset();
         }
     } drop { scene };
     return Shutdown(scene);
@@ -189,10 +199,10 @@ base::Status ReleaseScene(SoundScene &scene)
 
 base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
 {
-    if (!scene.source3D)
+    if (!scene.Source3D())
         return base::Status::Ok();
     const base::PlanePosition place = base::PlaceSource(angleDegrees, distanceMetres);
-    if (auto status = scene.source3D->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+    if (auto status = scene.Source3D()->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
         return status;
     return AimConeAtListener(scene, place);
 }
@@ -200,48 +210,48 @@ base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16
 base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
                                std::int16_t tenthsZ)
 {
-    if (!scene.source3D)
+    if (!scene.Source3D())
         return base::Status::Ok();
-    return scene.source3D->SetVelocity(static_cast<float>(tenthsX / 10.0),
-                                       static_cast<float>(tenthsY / 10.0),
-                                       static_cast<float>(tenthsZ / 10.0), DS3D_IMMEDIATE);
+    return scene.Source3D()->SetVelocity(static_cast<float>(tenthsX / 10.0),
+                                         static_cast<float>(tenthsY / 10.0),
+                                         static_cast<float>(tenthsZ / 10.0), DS3D_IMMEDIATE);
 }
 
 base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor)
 {
-    if (!scene.listener3D)
+    if (!scene.Listener3D())
         return base::Status::Ok();
-    return scene.listener3D->SetDopplerFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+    return scene.Listener3D()->SetDopplerFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
 }
 
 base::Status SetRolloffFactor(SoundScene &scene, std::int16_t factor)
 {
-    if (!scene.listener3D)
+    if (!scene.Listener3D())
         return base::Status::Ok();
-    return scene.listener3D->SetRolloffFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
+    return scene.Listener3D()->SetRolloffFactor(static_cast<float>(factor), DS3D_IMMEDIATE);
 }
 
 base::Status SetVolume(SoundScene &scene, std::int16_t hundredthsOfDb)
 {
-    if (!scene.sourceBuffer)
+    if (!scene.SourceBuffer())
         return base::Status::Ok();
-    return scene.sourceBuffer->SetVolume(hundredthsOfDb);
+    return scene.SourceBuffer()->SetVolume(hundredthsOfDb);
 }
 
 bool LookForLoss(SoundScene &scene)
 {
-    return scene.soundDevice && scene.soundDevice->LookForLoss();
+    return scene.SoundDevice() && scene.SoundDevice()->LookForLoss();
 }
 
 base::Result<PlayPosition> ReadPlayPosition(const SoundScene &scene)
 {
     PlayPosition position;
-    if (!scene.sourceBuffer)
+    if (!scene.SourceBuffer())
         return position;
-    auto playing = scene.sourceBuffer->IsPlaying();
+    auto playing = scene.SourceBuffer()->IsPlaying();
     if (!playing)
         return playing.error();
-    auto bytes = scene.sourceBuffer->GetCurrentPosition();
+    auto bytes = scene.SourceBuffer()->GetCurrentPosition();
     if (!bytes)
         return bytes.error();
     position.playing = playing.value();
@@ -251,32 +261,32 @@ base::Result<PlayPosition> ReadPlayPosition(const SoundScene &scene)
 
 base::Status ResumePlay(SoundScene &scene, const PlayPosition &position)
 {
-    if (!scene.sourceBuffer)
+    if (!scene.SourceBuffer())
         return base::Status::Ok();
-    if (auto status = scene.sourceBuffer->SetCurrentPosition(position.bytes); !status)
+    if (auto status = scene.SourceBuffer()->SetCurrentPosition(position.bytes); !status)
         return status;
-    return position.playing ? scene.sourceBuffer->Play(DSBPLAY_LOOPING) : base::Status::Ok();
+    return position.playing ? scene.SourceBuffer()->Play(DSBPLAY_LOOPING) : base::Status::Ok();
 }
 
 base::Result<SceneReport> ReportScene(const SoundScene &scene)
 {
     SceneReport report;
-    if (!scene.sourceBuffer || !scene.soundDevice)
+    if (!scene.SourceBuffer() || !scene.SoundDevice())
         return report;
     report.built = true;
-    auto device = scene.soundDevice->GetDeviceReport();
+    auto device = scene.SoundDevice()->GetDeviceReport();
     if (!device)
         return device.error();
     report.device = device.value();
-    auto playing = scene.sourceBuffer->IsPlaying();
+    auto playing = scene.SourceBuffer()->IsPlaying();
     if (!playing)
         return playing.error();
     report.playing = playing.value();
-    auto resampler = scene.sourceBuffer->GetResamplerName();
+    auto resampler = scene.SourceBuffer()->GetResamplerName();
     if (!resampler)
         return resampler.error();
     report.resampler = resampler.value();
-    report.algorithm3D = scene.sourceBuffer->Algorithm3D();
+    report.algorithm3D = scene.SourceBuffer()->Algorithm3D();
     return report;
 }
 

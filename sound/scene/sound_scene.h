@@ -13,18 +13,6 @@
 
 namespace sound {
 
-/// The audio state of the main window. A handle is present when it refers to an object.
-struct SoundScene
-{
-    std::shared_ptr<DirectX8> audioRoot;
-    std::shared_ptr<DirectSound8> soundDevice;
-    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer;
-    std::shared_ptr<DirectSound3DBuffer8> source3D;
-    std::shared_ptr<DirectSound3DListener8> listener3D;
-    std::int32_t listenerX = 0;
-    std::int32_t listenerZ = 0;
-};
-
 /// Which quality option buttons are selected.
 struct QualityOptions
 {
@@ -57,27 +45,58 @@ struct SceneSettings
     std::int16_t rolloff = 0;
 };
 
-/// Shows the mono warning (prompt, title) in a modal box with the critical icon and, once it is
-/// dismissed, returns the settings as they stand then. The box runs the event loop, so the
-/// controls may change while it is up: setup has used the output, the window and the file by
-/// then, and builds the rest of the scene (the quality and every bar) from what this returns.
-using ShowWarning
-        = std::function<SceneSettings(const std::string &prompt, const std::string &title)>;
-
 /// Makes the root object when the scene has none; the window's maker opens the default
 /// output, a test's maker a loopback device.
 using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
 
-/// The prompt and title shown when the sound file has more than one channel.
-inline constexpr const char *kMonoWarning
-        = "You can only use mono (1 channel) sounds with DirectSound3D, please change the input "
-          "file";
-inline constexpr const char *kMonoWarningTitle = "error";
+/// What the first load tells of the sound file, for the window to decide on (the mono
+/// warning) before setup goes on.
+struct LoadedSound
+{
+    std::int16_t channels = 0;
+};
 
-/// Builds (or rebuilds) the scene from the settings' sound file. Afterwards every bar has
-/// reached the sound, just as its live control below passes it.
+/// The audio state of the main window. A handle is present when it refers to an object. The
+/// scene's own functions below build, change and release it; everyone else reads.
+class SoundScene
+{
+public:
+    const std::shared_ptr<DirectX8> &AudioRoot() const { return audioRoot_; }
+    const std::shared_ptr<DirectSound8> &SoundDevice() const { return soundDevice_; }
+    const std::shared_ptr<DirectSoundSecondaryBuffer8> &SourceBuffer() const
+    {
+        return sourceBuffer_;
+    }
+    const std::shared_ptr<DirectSound3DBuffer8> &Source3D() const { return source3D_; }
+    const std::shared_ptr<DirectSound3DListener8> &Listener3D() const { return listener3D_; }
+
+private:
+    // The functions that set its handles.
+    friend base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                               const RootMaker &makeRoot);
+    friend base::Status CompleteSetup(SoundScene &scene, const SceneSettings &settings);
+    friend base::Status Shutdown(SoundScene &scene);
+    friend base::Status ReleaseScene(SoundScene &scene);
+
+    std::shared_ptr<DirectX8> audioRoot_;
+    std::shared_ptr<DirectSound8> soundDevice_;
+    std::shared_ptr<DirectSoundSecondaryBuffer8> sourceBuffer_;
+    std::shared_ptr<DirectSound3DBuffer8> source3D_;
+    std::shared_ptr<DirectSound3DListener8> listener3D_;
+};
+
+/// Setup's first half: opens the output (making the root when the scene has none), asks for
+/// the HRTF data set and loads the settings' sound file once, to tell its format.
+base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
+                                    const RootMaker &makeRoot);
+/// Setup's second half, after LoadSound on the same file: loads the buffer that is kept at
+/// the settings' quality and builds the listener and the source from every bar, just as each
+/// live control below passes it. The output and the file are those LoadSound used.
+base::Status CompleteSetup(SoundScene &scene, const SceneSettings &settings);
+/// Both halves with the same settings: the whole setup, for a caller with nothing to decide
+/// between them.
 base::Status InitialiseDirectSound(SoundScene &scene, const SceneSettings &settings,
-                                   const ShowWarning &showWarning, const RootMaker &makeRoot);
+                                   const RootMaker &makeRoot);
 
 /// Playback: each does nothing while the scene has no source buffer.
 base::Status BeginPlay(SoundScene &scene);

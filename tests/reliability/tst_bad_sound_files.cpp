@@ -192,22 +192,19 @@ void TestBadSoundFiles::loads()
         SoundScene scene;
         const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(warnings.size(), size_t(channels > 1 ? 1 : 0));
-        for (const auto &[prompt, title] : warnings) {
-            QCOMPARE(prompt, std::string(kMonoWarning));
-            QCOMPARE(title, std::string(kMonoWarningTitle));
-        }
+        QCOMPARE(warnings,
+                 channels > 1 ? soundtest::Warnings { channels } : soundtest::Warnings {});
 
-        const WAVEFORMATEX &format = scene.sourceBuffer->Format();
+        const WAVEFORMATEX &format = scene.SourceBuffer()->Format();
         QCOMPARE(format.channels, channels);
         QCOMPARE(format.bitsPerSample, bits);
         QCOMPARE(format.samplesPerSec, rate);
         // The buffer holds exactly the frames the file has: its last one can be reached.
-        QVERIFY(scene.sourceBuffer->SetCurrentPosition((frames - 1) * format.blockAlign).ok());
-        QVERIFY(!scene.sourceBuffer->SetCurrentPosition(frames * format.blockAlign).ok());
-        QVERIFY(scene.sourceBuffer->SetCurrentPosition(0).ok());
+        QVERIFY(scene.SourceBuffer()->SetCurrentPosition((frames - 1) * format.blockAlign).ok());
+        QVERIFY(!scene.SourceBuffer()->SetCurrentPosition(frames * format.blockAlign).ok());
+        QVERIFY(scene.SourceBuffer()->SetCurrentPosition(0).ok());
 
-        auto position = scene.source3D->GetPosition();
+        auto position = scene.Source3D()->GetPosition();
         QVERIFY(position.ok());
         QCOMPARE(position.value(), (Vector3 { 3, 0, 0 }));
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
@@ -215,7 +212,7 @@ void TestBadSoundFiles::loads()
         // And it plays: mixed without a fault, whatever its rate.
         QVERIFY(BeginPlay(scene).ok());
         soundtest::Heard heard;
-        const base::Status rendered = soundtest::Render(*scene.soundDevice, 2048, heard);
+        const base::Status rendered = soundtest::Render(*scene.SoundDevice(), 2048, heard);
         QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
         QVERIFY(Shutdown(scene).ok());
     }
@@ -270,8 +267,8 @@ void TestBadSoundFiles::refused()
         QVERIFY(warnings.empty());
 
         // The run ended at the load: the new device stays, no buffer was kept or left behind.
-        QVERIFY(scene.soundDevice);
-        QVERIFY(!scene.sourceBuffer && !scene.source3D && !scene.listener3D);
+        QVERIFY(scene.SoundDevice());
+        QVERIFY(!scene.SourceBuffer() && !scene.Source3D() && !scene.Listener3D());
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});
@@ -312,7 +309,7 @@ void TestBadSoundFiles::nonFiniteSamples()
     }
     QVERIFY(BeginPlay(scene).ok());
     soundtest::Heard heard;
-    QVERIFY(soundtest::Render(*scene.soundDevice, 4 * kFrames, heard).ok());
+    QVERIFY(soundtest::Render(*scene.SoundDevice(), 4 * kFrames, heard).ok());
     int nonFinite = 0;
     for (const std::vector<float> *ear : { &heard.left, &heard.right })
         nonFinite += int(
@@ -321,7 +318,7 @@ void TestBadSoundFiles::nonFiniteSamples()
              qPrintable(QStringLiteral("%1 of %2 output samples are not finite (%3)")
                                 .arg(nonFinite)
                                 .arg(2 * 4 * kFrames)
-                                .arg(QString::fromStdString(scene.sourceBuffer->Algorithm3D()))));
+                                .arg(QString::fromStdString(scene.SourceBuffer()->Algorithm3D()))));
 }
 
 void TestBadSoundFiles::namedPipe()

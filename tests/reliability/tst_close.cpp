@@ -17,7 +17,7 @@ namespace {
 
 enum class Stage {
     BeforeSetup,
-    AfterSetup,
+    AfterSetup, // started straight after setup, closed before any of it is heard
     Playing,
     InRedrawYield, // a close waiting in the queue when a redraw lets events run
     InNestedRedrawYield, // the same, in a redraw that itself runs in another's yield
@@ -97,13 +97,14 @@ void TestClose::closeAt()
     std::shared_ptr<sound::DirectSound8> device;
     if (stage != Stage::BeforeSetup && stage != Stage::InMonoWarning) {
         cmdLoad->click();
-        QVERIFY2(scene.soundDevice,
+        QVERIFY2(scene.SoundDevice(),
                  record->errors.empty() ? "no device" : record->errors[0].Describe().c_str());
-        device = scene.soundDevice;
-        if (stage != Stage::AfterSetup) {
-            cmdBegin->click();
+        device = scene.SoundDevice();
+        // Each of these plays, so the silence after the close is the close's doing.
+        cmdBegin->click();
+        QVERIFY(scene.SourceBuffer()->IsPlaying().value());
+        if (stage != Stage::AfterSetup)
             QVERIFY(LoudestEarDb(*device) > -40);
-        }
     }
 
     switch (stage) {
@@ -128,7 +129,7 @@ void TestClose::closeAt()
         break;
     case Stage::InMonoWarning:
         QTimer::singleShot(0, [&] {
-            device = scene.soundDevice;
+            device = scene.SoundDevice();
             close();
             QWidget *warning = QApplication::activeModalWidget();
             QVERIFY(warning);
@@ -144,13 +145,13 @@ void TestClose::closeAt()
     QVERIFY2(record->errors.empty(),
              record->errors.empty() ? "" : record->errors[0].Describe().c_str());
     QVERIFY(!window->Failed());
-    QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
+    QVERIFY(!scene.SourceBuffer() && !scene.SoundDevice() && !scene.AudioRoot());
     if (device)
         QVERIFY(LoudestEarDb(*device, true) < -150);
     // Handlers cut short by the close did not reach the sound.
     QCOMPARE(Control<QLabel>(*window, "lblVolume")->text(), QStringLiteral("100%"));
-    if (scene.source3D)
-        QCOMPARE(scene.source3D->GetPosition().value(), (sound::Vector3 { 3, 0, 0 }));
+    if (scene.Source3D())
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (sound::Vector3 { 3, 0, 0 }));
 
     // Nothing the user can still reach makes a new object or touches the old ones.
     device.reset();

@@ -116,7 +116,7 @@ void TestFuzzRegressions::replay()
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(BeginPlay(scene).ok());
             soundtest::Heard heard;
-            const base::Status rendered = soundtest::Render(*scene.soundDevice, 4096, heard);
+            const base::Status rendered = soundtest::Render(*scene.SoundDevice(), 4096, heard);
             QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
             QVERIFY(Shutdown(scene).ok());
         } else {

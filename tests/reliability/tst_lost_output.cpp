@@ -123,9 +123,9 @@ class TestLostOutput : public QObject
     /// Builds a scene on the server, starts it and then ends the server.
     void loseTheOutputOf(const SoundScene &scene)
     {
-        QVERIFY(scene.soundDevice && !scene.soundDevice->LookForLoss());
+        QVERIFY(scene.SoundDevice() && !scene.SoundDevice()->LookForLoss());
         server_->Kill();
-        QTRY_VERIFY_WITH_TIMEOUT(scene.soundDevice->LookForLoss(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.SoundDevice()->LookForLoss(), 10000);
     }
 
 private slots:
@@ -143,11 +143,9 @@ private slots:
         startServer();
         const SceneSettings settings
                 = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
         base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::Create(); });
+                = InitialiseDirectSound(scene, settings, [] { return DirectX8::Create(); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
         QVERIFY(BeginPlay(scene).ok());
         QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));
@@ -156,62 +154,68 @@ private slots:
         DSBUFFERDESC primary;
         primary.flags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
         // The one way to a listener, kept from before the loss.
-        auto primaryBuffer = scene.soundDevice->CreatePrimarySoundBuffer(primary);
+        auto primaryBuffer = scene.SoundDevice()->CreatePrimarySoundBuffer(primary);
         QVERIFY(primaryBuffer.ok());
         loseTheOutputOf(scene);
 
         const std::string path = settings.soundFile;
         const std::pair<const char *, Call> calls[] = {
             { "SetCooperativeLevel",
-              [](SoundScene &s) { return s.soundDevice->SetCooperativeLevel(1, DSSCL_PRIORITY); } },
+              [](SoundScene &s) {
+                  return s.SoundDevice()->SetCooperativeLevel(1, DSSCL_PRIORITY);
+              } },
             { "CreateSoundBufferFromFile",
               [&](SoundScene &s) {
-                  return Of(s.soundDevice->CreateSoundBufferFromFile(path, desc));
+                  return Of(s.SoundDevice()->CreateSoundBufferFromFile(path, desc));
               } },
             { "CreatePrimarySoundBuffer",
-              [&](SoundScene &s) { return Of(s.soundDevice->CreatePrimarySoundBuffer(primary)); } },
+              [&](SoundScene &s) {
+                  return Of(s.SoundDevice()->CreatePrimarySoundBuffer(primary));
+              } },
             { "GetDeviceReport",
-              [](SoundScene &s) { return Of(s.soundDevice->GetDeviceReport()); } },
+              [](SoundScene &s) { return Of(s.SoundDevice()->GetDeviceReport()); } },
             { "GetDirectSound3DListener",
               [&](SoundScene &) { return Of(primaryBuffer.value()->GetDirectSound3DListener()); } },
             { "GetDirectSound3DBuffer",
-              [](SoundScene &s) { return Of(s.sourceBuffer->GetDirectSound3DBuffer()); } },
-            { "Play", [](SoundScene &s) { return s.sourceBuffer->Play(DSBPLAY_LOOPING); } },
-            { "Stop", [](SoundScene &s) { return s.sourceBuffer->Stop(); } },
+              [](SoundScene &s) { return Of(s.SourceBuffer()->GetDirectSound3DBuffer()); } },
+            { "Play", [](SoundScene &s) { return s.SourceBuffer()->Play(DSBPLAY_LOOPING); } },
+            { "Stop", [](SoundScene &s) { return s.SourceBuffer()->Stop(); } },
             { "SetCurrentPosition",
-              [](SoundScene &s) { return s.sourceBuffer->SetCurrentPosition(0); } },
-            { "SetVolume", [](SoundScene &s) { return s.sourceBuffer->SetVolume(-100); } },
-            { "GetVolume", [](SoundScene &s) { return Of(s.sourceBuffer->GetVolume()); } },
-            { "IsPlaying", [](SoundScene &s) { return Of(s.sourceBuffer->IsPlaying()); } },
+              [](SoundScene &s) { return s.SourceBuffer()->SetCurrentPosition(0); } },
+            { "SetVolume", [](SoundScene &s) { return s.SourceBuffer()->SetVolume(-100); } },
+            { "GetVolume", [](SoundScene &s) { return Of(s.SourceBuffer()->GetVolume()); } },
+            { "IsPlaying", [](SoundScene &s) { return Of(s.SourceBuffer()->IsPlaying()); } },
             { "GetCurrentPosition",
-              [](SoundScene &s) { return Of(s.sourceBuffer->GetCurrentPosition()); } },
+              [](SoundScene &s) { return Of(s.SourceBuffer()->GetCurrentPosition()); } },
             { "GetResamplerName",
-              [](SoundScene &s) { return Of(s.sourceBuffer->GetResamplerName()); } },
+              [](SoundScene &s) { return Of(s.SourceBuffer()->GetResamplerName()); } },
             { "SetOrientation",
-              [](SoundScene &s) { return s.listener3D->SetOrientation(0, 0, 1, 0, 1, 0, 0); } },
+              [](SoundScene &s) { return s.Listener3D()->SetOrientation(0, 0, 1, 0, 1, 0, 0); } },
             { "SetDopplerFactor",
-              [](SoundScene &s) { return s.listener3D->SetDopplerFactor(2, 0); } },
+              [](SoundScene &s) { return s.Listener3D()->SetDopplerFactor(2, 0); } },
             { "SetRolloffFactor",
-              [](SoundScene &s) { return s.listener3D->SetRolloffFactor(2, 0); } },
-            { "GetOrientation", [](SoundScene &s) { return Of(s.listener3D->GetOrientation()); } },
+              [](SoundScene &s) { return s.Listener3D()->SetRolloffFactor(2, 0); } },
+            { "GetOrientation",
+              [](SoundScene &s) { return Of(s.Listener3D()->GetOrientation()); } },
             { "GetDopplerFactor",
-              [](SoundScene &s) { return Of(s.listener3D->GetDopplerFactor()); } },
+              [](SoundScene &s) { return Of(s.Listener3D()->GetDopplerFactor()); } },
             { "GetRolloffFactor",
-              [](SoundScene &s) { return Of(s.listener3D->GetRolloffFactor()); } },
-            { "SetConeAngles", [](SoundScene &s) { return s.source3D->SetConeAngles(0, 70, 0); } },
+              [](SoundScene &s) { return Of(s.Listener3D()->GetRolloffFactor()); } },
+            { "SetConeAngles",
+              [](SoundScene &s) { return s.Source3D()->SetConeAngles(0, 70, 0); } },
             { "SetConeOutsideVolume",
-              [](SoundScene &s) { return s.source3D->SetConeOutsideVolume(-500, 0); } },
-            { "SetPosition", [](SoundScene &s) { return s.source3D->SetPosition(1, 0, 1, 0); } },
-            { "SetVelocity", [](SoundScene &s) { return s.source3D->SetVelocity(1, 0, 1, 0); } },
+              [](SoundScene &s) { return s.Source3D()->SetConeOutsideVolume(-500, 0); } },
+            { "SetPosition", [](SoundScene &s) { return s.Source3D()->SetPosition(1, 0, 1, 0); } },
+            { "SetVelocity", [](SoundScene &s) { return s.Source3D()->SetVelocity(1, 0, 1, 0); } },
             { "SetConeOrientation",
-              [](SoundScene &s) { return s.source3D->SetConeOrientation(-1, 0, -1, 0); } },
-            { "GetPosition", [](SoundScene &s) { return Of(s.source3D->GetPosition()); } },
-            { "GetVelocity", [](SoundScene &s) { return Of(s.source3D->GetVelocity()); } },
+              [](SoundScene &s) { return s.Source3D()->SetConeOrientation(-1, 0, -1, 0); } },
+            { "GetPosition", [](SoundScene &s) { return Of(s.Source3D()->GetPosition()); } },
+            { "GetVelocity", [](SoundScene &s) { return Of(s.Source3D()->GetVelocity()); } },
             { "GetConeOrientation",
-              [](SoundScene &s) { return Of(s.source3D->GetConeOrientation()); } },
-            { "GetConeAngles", [](SoundScene &s) { return Of(s.source3D->GetConeAngles()); } },
+              [](SoundScene &s) { return Of(s.Source3D()->GetConeOrientation()); } },
+            { "GetConeAngles", [](SoundScene &s) { return Of(s.Source3D()->GetConeAngles()); } },
             { "GetConeOutsideVolume",
-              [](SoundScene &s) { return Of(s.source3D->GetConeOutsideVolume()); } },
+              [](SoundScene &s) { return Of(s.Source3D()->GetConeOutsideVolume()); } },
         };
         for (const auto &[operation, call] : calls) {
             const base::Status failed = call(scene);
@@ -241,19 +245,19 @@ private slots:
         };
         const Check any = [](const SoundScene &) { return true; };
         QTest::newRow("angle") << bar("scrlAngle", 90) << Check([](const SoundScene &s) {
-            const auto at = s.source3D->GetPosition();
+            const auto at = s.Source3D()->GetPosition();
             return at && std::abs(at.value().x) < 0.01f && at.value().z > 0.5f;
         }) << "Playing";
         QTest::newRow("velocity") << bar("scrlVelocity_x", 20) << Check([](const SoundScene &s) {
-            const auto velocity = s.source3D->GetVelocity();
+            const auto velocity = s.Source3D()->GetVelocity();
             return velocity && std::abs(velocity.value().x - 2.0f) < 0.01f;
         }) << "Playing";
         QTest::newRow("Doppler factor") << bar("scrlDoppler", 5) << Check([](const SoundScene &s) {
-            const auto factor = s.listener3D->GetDopplerFactor();
+            const auto factor = s.Listener3D()->GetDopplerFactor();
             return factor && factor.value() == 5.0f;
         }) << "Playing";
         QTest::newRow("volume") << bar("scrlVolume", -100) << Check([](const SoundScene &s) {
-            const auto volume = s.sourceBuffer->GetVolume();
+            const auto volume = s.SourceBuffer()->GetVolume();
             return volume && volume.value() == -100;
         }) << "Playing";
         QTest::newRow("Stop Play") << press("cmdEnd") << any << "Ready";
@@ -288,7 +292,7 @@ private slots:
         server_->Kill();
         QTRY_VERIFY_WITH_TIMEOUT(window.WaitingForOutput(), 5000);
         QCOMPARE(status->text(), window::WaitingText());
-        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().soundDevice);
+        QVERIFY(!window.Scene().SourceBuffer() && !window.Scene().SoundDevice());
 
         action(window);
         QVERIFY(record->errors.empty());

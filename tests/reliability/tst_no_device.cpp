@@ -45,8 +45,7 @@ private slots:
         soundtest::Warnings warnings;
         SoundScene scene;
         const base::Status status
-                = InitialiseDirectSound(scene, settings, soundtest::NoteWarning(warnings, settings),
-                                        [] { return DirectX8::Create(); });
+                = soundtest::SetUp(scene, settings, [] { return DirectX8::Create(); }, warnings);
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("DirectSoundCreate"));
         QVERIFY2(status.error().reason.find("no audio output device could be opened")
@@ -54,8 +53,9 @@ private slots:
                  status.error().Describe().c_str());
 
         // Only the root was made; nothing of OpenAL is left open.
-        QVERIFY(scene.audioRoot);
-        QVERIFY(!scene.soundDevice && !scene.sourceBuffer && !scene.source3D && !scene.listener3D);
+        QVERIFY(scene.AudioRoot());
+        QVERIFY(!scene.SoundDevice() && !scene.SourceBuffer() && !scene.Source3D()
+                && !scene.Listener3D());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
         QVERIFY(warnings.empty());
         QVERIFY(Shutdown(scene).ok());

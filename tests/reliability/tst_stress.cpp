@@ -62,7 +62,7 @@ void TestStress::manyChangesWhilePlaying()
     const sound::SoundScene &scene = window.Scene();
     Control<QPushButton>(window, "cmdLoad")->click();
     Control<QPushButton>(window, "cmdBegin")->click();
-    QVERIFY2(scene.sourceBuffer && record->errors.empty(),
+    QVERIFY2(scene.SourceBuffer() && record->errors.empty(),
              record->errors.empty() ? "no scene" : record->errors.front().Describe().c_str());
 
     const std::array<QScrollBar *, 8> bars {
@@ -122,7 +122,7 @@ void TestStress::manyChangesWhilePlaying()
                 QMetaObject::invokeMethod(cmdLoad, setupAgain, Qt::QueuedConnection);
         }
         if (i % kRenderEvery == 0) {
-            const base::Status status = soundtest::Render(*scene.soundDevice, 512, heard);
+            const base::Status status = soundtest::Render(*scene.SoundDevice(), 512, heard);
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             for (float sample : heard.left)
                 QVERIFY(std::isfinite(sample));
@@ -143,25 +143,25 @@ void TestStress::manyChangesWhilePlaying()
              record->errors.empty() ? "" : record->errors.front().Describe().c_str());
     QVERIFY(!window.Failed() && window.isVisible());
     QCOMPARE(sound::CountLiveObjects(), (sound::LiveObjects { 1, 1, 1, 1 }));
-    QCOMPARE(scene.sourceBuffer->IsPlaying().value(), true);
+    QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), true);
 
     // However the changes interleaved, the sound ends where the controls are.
     const auto value = [&](int index) { return static_cast<std::int16_t>(bars[index]->value()); };
     const base::PlanePosition place = base::PlaceSource(value(0), value(1));
-    QCOMPARE(scene.source3D->GetPosition().value(), (sound::Vector3 { place.x, 0, place.z }));
-    QCOMPARE(scene.source3D->GetConeOrientation().value(),
+    QCOMPARE(scene.Source3D()->GetPosition().value(), (sound::Vector3 { place.x, 0, place.z }));
+    QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
              (sound::Vector3 { -place.x, 0, -place.z }));
-    QCOMPARE(scene.listener3D->GetDopplerFactor().value(), float(value(2)));
-    QCOMPARE(scene.listener3D->GetRolloffFactor().value(), float(value(3)));
-    QCOMPARE(scene.source3D->GetVelocity().value(),
+    QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), float(value(2)));
+    QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), float(value(3)));
+    QCOMPARE(scene.Source3D()->GetVelocity().value(),
              (sound::Vector3 { float(value(4) / 10.0), float(value(5) / 10.0),
                                float(value(6) / 10.0) }));
-    QCOMPARE(scene.sourceBuffer->GetVolume().value(), int(value(7)));
+    QCOMPARE(scene.SourceBuffer()->GetVolume().value(), int(value(7)));
     QCOMPARE(Control<QLabel>(window, "lblAngle")->text(), QString::number(value(0)) + " deg.");
     QCOMPARE(Control<QLabel>(window, "lblDistance")->text(), QString::number(value(1)) + " m.");
 
     QVERIFY(window.close());
-    QCOMPARE(scene.sourceBuffer, nullptr);
+    QCOMPARE(scene.SourceBuffer(), nullptr);
 }
 
 QTEST_MAIN(TestStress)

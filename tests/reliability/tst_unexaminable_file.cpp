@@ -65,7 +65,7 @@ private slots:
         path_ = folder_.filePath(QStringLiteral("blip.wav"));
         QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav", path_));
         // Unarmed, the file is fine both ways: only the failing fstat makes the difference.
-        QVERIFY(window::CannotOpen(path_).ok());
+        QVERIFY(window::CheckReadable(path_).ok());
         QVERIFY(sound::ReadSoundFile(path_.toStdString()).ok());
     }
 
@@ -81,7 +81,7 @@ private slots:
         const std::string said = std::strerror(error);
 
         FailNextFstat(error);
-        const base::Status commandLine = window::CannotOpen(path_);
+        const base::Status commandLine = window::CheckReadable(path_);
         QVERIFY(g_failingPath.empty());
         QVERIFY(!commandLine.ok());
         QCOMPARE(commandLine.error().Describe(), "fstat failed: " + said);

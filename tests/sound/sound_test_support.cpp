@@ -182,23 +182,30 @@ sound::SceneSettings StartSettings(const std::string &folder)
     return settings;
 }
 
-sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
-                               std::function<void()> whileUp)
+base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &settings,
+                   const sound::RootMaker &makeRoot, Warnings &shown,
+                   const std::function<void()> &whileUp)
 {
-    return [&shown, &settings, whileUp = std::move(whileUp)](const std::string &prompt,
-                                                             const std::string &title) {
-        shown.emplace_back(prompt, title);
+    const std::string file = settings.soundFile;
+    const sound::SceneSettings before = settings;
+    base::Result<sound::LoadedSound> loaded = sound::LoadSound(scene, before, makeRoot);
+    if (!loaded)
+        return loaded.error();
+    if (loaded.value().channels > 1) {
+        shown.push_back(loaded.value().channels);
         if (whileUp)
             whileUp();
-        return settings;
-    };
+    }
+    sound::SceneSettings now = settings;
+    now.output = before.output;
+    now.soundFile = file;
+    return sound::CompleteSetup(scene, now);
 }
 
 base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
                                   Warnings &shown)
 {
-    return sound::InitialiseDirectSound(scene, settings, NoteWarning(shown, settings),
-                                        [] { return sound::DirectX8::CreateLoopback(kRate); });
+    return SetUp(scene, settings, [] { return sound::DirectX8::CreateLoopback(kRate); }, shown);
 }
 
 base::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)

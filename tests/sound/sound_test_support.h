@@ -68,13 +68,17 @@ EngineReport AskTheEngine(int loopbackRate, bool hrtf);
 sound::SceneSettings StartSettings(const std::string &folder);
 
 /// The mono warnings setup showed, as (prompt, title).
-using Warnings = std::vector<std::pair<std::string, std::string>>;
+/// The mono warnings a setup would have shown, one per setup of a file of several channels:
+/// the channel count each time.
+using Warnings = std::vector<int>;
 
-/// A warning that is noted in shown and answered at once: whileUp runs while it is "up" (and
-/// may change settings, as the user may move the controls), then settings is returned as it
-/// stands. Both must outlive the setup that shows it.
-sound::ShowWarning NoteWarning(Warnings &shown, const sound::SceneSettings &settings,
-                               std::function<void()> whileUp = {});
+/// Sets up as the window does: loads the sound, and when it has more than one channel notes
+/// the mono warning in shown and runs whileUp while it is "up" (it may change settings, as the
+/// user may move the controls); then completes the setup from settings as they stand then, on
+/// the file loaded first. settings must outlive the call.
+base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &settings,
+                   const sound::RootMaker &makeRoot, Warnings &shown,
+                   const std::function<void()> &whileUp = {});
 
 /// Runs setup with settings on a loopback device at kRate, noting every warning in shown.
 base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,

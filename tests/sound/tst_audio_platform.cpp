@@ -416,6 +416,11 @@ void TestAudioPlatform::rejects_data()
     row(
             "device guid", [](auto &s) { return s.root->DirectSoundCreate("{1234}").status(); },
             "only the default device");
+    // Any rate asks for a loopback device, even 0: never the default output in its place.
+    row(
+            "loopback at rate 0",
+            [](auto &) { return DirectX8::CreateLoopback(0)->DirectSoundCreate("").status(); },
+            "loopback sample rate 0 is not positive");
     row(
             "render half a frame",
             [](auto &s) {

@@ -52,10 +52,10 @@ class TestHrtfSetChoice : public QObject
             return status;
         // Gain ramps and the engine's HRTF fade-in settle first.
         soundtest::Heard heard;
-        if (base::Status status = soundtest::Render(*scene.soundDevice, 2048, heard); !status)
+        if (base::Status status = soundtest::Render(*scene.SoundDevice(), 2048, heard); !status)
             return status;
         if (base::Status status
-            = soundtest::Render(*scene.soundDevice, soundtest::kRate / 2, heard);
+            = soundtest::Render(*scene.SoundDevice(), soundtest::kRate / 2, heard);
             !status)
             return status;
         const base::Result<SceneReport> report = ReportScene(scene);

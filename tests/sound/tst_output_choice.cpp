@@ -45,9 +45,9 @@ class TestOutputChoice : public QObject
         if (base::Status status = BeginPlay(scene); !status)
             return status;
         soundtest::Heard settling;
-        if (base::Status status = soundtest::Render(*scene.soundDevice, 2048, settling); !status)
+        if (base::Status status = soundtest::Render(*scene.SoundDevice(), 2048, settling); !status)
             return status;
-        return soundtest::Render(*scene.soundDevice, soundtest::kRate / 2, heard);
+        return soundtest::Render(*scene.SoundDevice(), soundtest::kRate / 2, heard);
     }
 
 private slots:
@@ -123,11 +123,10 @@ private slots:
         QFETCH(base::ErrorKind, kind);
         SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
         settings.output = { device.toStdString(), hrtf.toStdString() };
-        soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status = InitialiseDirectSound(
-                scene, settings, soundtest::NoteWarning(warnings, settings),
-                [loopback] { return loopback ? DirectX8::CreateLoopback() : DirectX8::Create(); });
+        const base::Status status = InitialiseDirectSound(scene, settings, [loopback] {
+            return loopback ? DirectX8::CreateLoopback() : DirectX8::Create();
+        });
         QVERIFY(!status);
         QCOMPARE(QString::fromStdString(status.error().call), call);
         for (const QString &part : reason)
@@ -135,7 +134,7 @@ private slots:
                      status.error().reason.c_str());
         QCOMPARE(status.error().kind, kind);
         // Nothing was loaded on a device that could not be set up.
-        QVERIFY(!scene.sourceBuffer);
+        QVERIFY(!scene.SourceBuffer());
     }
 
     void interauralDelay_data()

@@ -73,15 +73,17 @@ private:
 
     base::Status Run(SoundScene &scene)
     {
-        return InitialiseDirectSound(scene, settings_,
-                                     soundtest::NoteWarning(warnings_, settings_, duringWarning_),
-                                     Loopback());
+        return soundtest::SetUp(scene, settings_, Loopback(), warnings_, duringWarning_);
     }
 
-    void Initialise(SoundScene &scene)
+    /// Sets the scene up, telling why it failed; the caller's QVERIFY ends its test there, so
+    /// a failed setup fails one test instead of crashing on the handles it left empty.
+    [[nodiscard]] bool Initialise(SoundScene &scene)
     {
         const base::Status status = Run(scene);
-        QVERIFY2(status.ok(), Describe(status).c_str());
+        if (!status)
+            qWarning("setup failed: %s", Describe(status).c_str());
+        return status.ok();
     }
 
 private slots:
@@ -154,30 +156,30 @@ private slots:
     void setupWithStartSettings()
     {
         SoundScene scene;
-        Initialise(scene);
-        QVERIFY(scene.audioRoot && scene.soundDevice && scene.sourceBuffer && scene.source3D
-                && scene.listener3D);
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
-        QVERIFY(scene.soundDevice->HrtfEnabled());
+        QVERIFY(Initialise(scene));
+        QVERIFY(scene.AudioRoot() && scene.SoundDevice() && scene.SourceBuffer() && scene.Source3D()
+                && scene.Listener3D());
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
+        QVERIFY(scene.SoundDevice()->HrtfEnabled());
         QVERIFY(warnings_.empty());
 
-        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), 0);
-        QCOMPARE(scene.source3D->GetConeAngles().value().inside, 0);
-        QCOMPARE(scene.source3D->GetConeAngles().value().outside, 70);
-        QCOMPARE(scene.source3D->GetConeOutsideVolume().value(), -500);
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), 0);
+        QCOMPARE(scene.Source3D()->GetConeAngles().value().inside, 0);
+        QCOMPARE(scene.Source3D()->GetConeAngles().value().outside, 70);
+        QCOMPARE(scene.Source3D()->GetConeOutsideVolume().value(), -500);
         // Every control reached the sound: the velocity bars' tenths, the cone at the listener.
-        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 0.1f, 0.1f, 0.1f }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
-        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 1.0f);
-        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 1.0f);
-        const Orientation facing = scene.listener3D->GetOrientation().value();
+        QCOMPARE(scene.Source3D()->GetVelocity().value(), (Vector3 { 0.1f, 0.1f, 0.1f }));
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
+        QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 1.0f);
+        QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 1.0f);
+        const Orientation facing = scene.Listener3D()->GetOrientation().value();
         QCOMPARE(facing.front, (Vector3 { 0, 0, 1 }));
         QCOMPARE(facing.top, (Vector3 { 0, 1, 0 }));
 
         // Ready, not playing: silence until the user starts it.
-        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
-        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) < kSilence);
+        QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
+        QVERIFY(soundtest::RmsDb(Listen(*scene.SoundDevice(), 4800).right) < kSilence);
     }
 
     void setupReadsTheControlsOfTheMoment_data()
@@ -214,57 +216,55 @@ private slots:
                 settings_.soundFile = dir_.filePath("none/blip.wav").toStdString();
         });
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(whileWarned ? 1 : 0));
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
-        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (Vector3 { -1.2167965e-07f, 0, -10 }));
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
-        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 10 }));
-        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 10.0f);
-        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 0.0f);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -2500);
+        QCOMPARE(scene.Source3D()->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 10 }));
+        QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 10.0f);
+        QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 0.0f);
 
         settings_.soundFile = file;
         move([&] { settings_.quality = { true, false, false }; });
-        Initialise(scene);
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
-        QVERIFY(!scene.soundDevice->HrtfEnabled());
+        QVERIFY(Initialise(scene));
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
+        QVERIFY(!scene.SoundDevice()->HrtfEnabled());
     }
 
     void secondRunReplacesEverythingButTheRoot()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
-        const std::shared_ptr<DirectX8> root = scene.audioRoot;
-        const std::weak_ptr<DirectSound8> oldDevice = scene.soundDevice;
-        const std::weak_ptr<DirectSoundSecondaryBuffer8> oldBuffer = scene.sourceBuffer;
-        const std::weak_ptr<DirectSound3DBuffer8> old3D = scene.source3D;
-        const std::weak_ptr<DirectSound3DListener8> oldListener = scene.listener3D;
+        const std::shared_ptr<DirectX8> root = scene.AudioRoot();
+        const std::weak_ptr<DirectSound8> oldDevice = scene.SoundDevice();
+        const std::weak_ptr<DirectSoundSecondaryBuffer8> oldBuffer = scene.SourceBuffer();
+        const std::weak_ptr<DirectSound3DBuffer8> old3D = scene.Source3D();
+        const std::weak_ptr<DirectSound3DListener8> oldListener = scene.Listener3D();
 
-        Initialise(scene);
-        QCOMPARE(scene.audioRoot, root);
+        QVERIFY(Initialise(scene));
+        QCOMPARE(scene.AudioRoot(), root);
         QVERIFY(oldDevice.expired() && oldBuffer.expired() && old3D.expired()
                 && oldListener.expired());
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
         // A rerun during playback leaves the new buffer silent until started.
-        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
+        QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
     }
 
     void stereoFileWarnsAndGoesOn()
     {
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
-        Initialise(scene);
-        QCOMPARE(warnings_.size(), size_t(1));
-        QCOMPARE(warnings_[0].first, std::string(kMonoWarning));
-        QCOMPARE(warnings_[0].second, std::string("error"));
-        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+        QVERIFY(Initialise(scene));
+        QCOMPARE(warnings_, soundtest::Warnings { 2 });
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
         // Downmixed, so it is still heard from where it stands.
         QVERIFY(BeginPlay(scene).ok());
-        const soundtest::Heard heard = Listen(*scene.soundDevice, 9600);
+        const soundtest::Heard heard = Listen(*scene.SoundDevice(), 9600);
         const double rightLouder = soundtest::RmsDb(heard.right) - soundtest::RmsDb(heard.left);
         QVERIFY2(rightLouder > 3, QByteArray::number(rightLouder));
     }
@@ -280,34 +280,21 @@ private slots:
                 qFatal("cannot replace blip.wav");
         };
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QCOMPARE(warnings_.size(), size_t(1));
-        QCOMPARE(scene.sourceBuffer->Format().channels, std::int16_t(1));
-        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, kRate / 2);
-    }
-
-    void shutdownDuringTheWarningEndsTheRun()
-    {
-        settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
-        SoundScene scene;
-        duringWarning_ = [&] { QVERIFY(Shutdown(scene).ok()); };
-        Initialise(scene);
-        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
-        QVERIFY(!scene.source3D && !scene.listener3D);
+        QCOMPARE(scene.SourceBuffer()->Format().channels, std::int16_t(1));
+        QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, kRate / 2);
     }
 
     void failuresNameTheFile_data()
     {
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("expectedCall");
-        QTest::newRow("missing") << QString() << "CreateSoundBufferFromFile";
-        QTest::newRow("not a sound file") << "just some text, no sound"
-                                          << "CreateSoundBufferFromFile";
+        QTest::newRow("missing") << QString();
+        QTest::newRow("not a sound file") << "just some text, no sound";
     }
     void failuresNameTheFile()
     {
         QFETCH(QString, content);
-        QFETCH(QString, expectedCall);
         const QString folder = dir_.filePath(QTest::currentDataTag());
         QDir().mkpath(folder);
         if (!content.isNull()) {
@@ -319,11 +306,12 @@ private slots:
         SoundScene scene;
         const base::Status status = Run(scene);
         QVERIFY(!status.ok());
-        QCOMPARE(QString::fromStdString(status.error().call), expectedCall);
+        QCOMPARE(QString::fromStdString(status.error().call),
+                 QStringLiteral("CreateSoundBufferFromFile"));
         QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
                  status.error().reason.c_str());
         // What was replaced before the failing step keeps its new value.
-        QVERIFY(scene.audioRoot && scene.soundDevice && !scene.sourceBuffer);
+        QVERIFY(scene.AudioRoot() && scene.SoundDevice() && !scene.SourceBuffer());
     }
 
     void playbackBeforeSetupDoesNothing()
@@ -337,27 +325,27 @@ private slots:
         QVERIFY(SetDopplerFactor(scene, 0).ok());
         QVERIFY(SetRolloffFactor(scene, 0).ok());
         QVERIFY(SetVolume(scene, -10).ok());
-        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer);
+        QVERIFY(!scene.AudioRoot() && !scene.SoundDevice() && !scene.SourceBuffer());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
     void stopSilencesAndRewinds()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
-        const soundtest::Heard first = Listen(*scene.soundDevice, 4800);
+        const soundtest::Heard first = Listen(*scene.SoundDevice(), 4800);
         QVERIFY(soundtest::RmsDb(first.right) > -40);
-        QVERIFY(scene.sourceBuffer->GetCurrentPosition().value() > 0);
+        QVERIFY(scene.SourceBuffer()->GetCurrentPosition().value() > 0);
 
         QVERIFY(StopPlay(scene).ok());
-        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
-        QCOMPARE(scene.sourceBuffer->GetCurrentPosition().value(), 0);
-        QVERIFY(soundtest::RmsDb(ListenAfterStop(*scene.soundDevice, 4800).right) < kSilence);
+        QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
+        QCOMPARE(scene.SourceBuffer()->GetCurrentPosition().value(), 0);
+        QVERIFY(soundtest::RmsDb(ListenAfterStop(*scene.SoundDevice(), 4800).right) < kSilence);
 
         // Started again, it plays from its first sample: the same output as the first start.
         QVERIFY(BeginPlay(scene).ok());
-        const soundtest::Heard again = Listen(*scene.soundDevice, 4800);
+        const soundtest::Heard again = Listen(*scene.SoundDevice(), 4800);
         double worst = 0;
         for (size_t i = 512; i < first.right.size(); ++i)
             worst = std::max(worst, double(std::abs(first.right[i] - again.right[i])));
@@ -367,24 +355,24 @@ private slots:
     void loopsWithoutEnd()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // Four times the sound's length, and still playing at the end.
-        Listen(*scene.soundDevice, 4 * kRate / 2);
-        QVERIFY(scene.sourceBuffer->IsPlaying().value());
-        QVERIFY(soundtest::RmsDb(Listen(*scene.soundDevice, 4800).right) > -40);
+        Listen(*scene.SoundDevice(), 4 * kRate / 2);
+        QVERIFY(scene.SourceBuffer()->IsPlaying().value());
+        QVERIFY(soundtest::RmsDb(Listen(*scene.SoundDevice(), 4800).right) > -40);
     }
 
     void shutdownStopsAndReleasesInOrder()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
-        const std::shared_ptr<DirectSound8> device = scene.soundDevice; // to listen after
+        const std::shared_ptr<DirectSound8> device = scene.SoundDevice(); // to listen after
 
         QVERIFY(Shutdown(scene).ok());
-        QVERIFY(!scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot);
-        QVERIFY(scene.source3D && scene.listener3D);
+        QVERIFY(!scene.SourceBuffer() && !scene.SoundDevice() && !scene.AudioRoot());
+        QVERIFY(scene.Source3D() && scene.Listener3D());
         QVERIFY(soundtest::RmsDb(ListenAfterStop(*device, 4800).right) < kSilence);
         // The 3D buffer still holds the source; it goes with the scene.
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
@@ -395,46 +383,46 @@ private slots:
     void releaseLeavesNothingAlive()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         QVERIFY(ReleaseScene(scene).ok());
-        QVERIFY(!scene.listener3D && !scene.source3D && !scene.sourceBuffer && !scene.soundDevice
-                && !scene.audioRoot);
+        QVERIFY(!scene.Listener3D() && !scene.Source3D() && !scene.SourceBuffer()
+                && !scene.SoundDevice() && !scene.AudioRoot());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
 
     void liveControlsReachTheEngine()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(MoveSource(scene, 90, 10).ok());
-        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (Vector3 { -1.2167965e-07f, 0, -10 }));
         QVERIFY(MoveSource(scene, 0, 3).ok());
-        QCOMPARE(scene.source3D->GetPosition().value(), (Vector3 { 3, 0, 0 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
+        QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
 
         QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
-        QCOMPARE(scene.source3D->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 0.1f }));
+        QCOMPARE(scene.Source3D()->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 0.1f }));
         QVERIFY(SetDopplerFactor(scene, 0).ok());
-        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 0.0f);
+        QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 0.0f);
         QVERIFY(SetRolloffFactor(scene, 10).ok());
-        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 10.0f);
+        QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 10.0f);
         QVERIFY(SetVolume(scene, -10).ok());
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -10);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -10);
     }
 
     void movingTheSourceFlipsTheLouderEar()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
-        Listen(*scene.soundDevice, 1024); // past the start-up fade
-        const soundtest::Heard right = Listen(*scene.soundDevice, 9600);
+        Listen(*scene.SoundDevice(), 1024); // past the start-up fade
+        const soundtest::Heard right = Listen(*scene.SoundDevice(), 9600);
         QVERIFY(MoveSource(scene, 180, 3).ok());
-        Listen(*scene.soundDevice, 1024);
-        const soundtest::Heard left = Listen(*scene.soundDevice, 9600);
+        Listen(*scene.SoundDevice(), 1024);
+        const soundtest::Heard left = Listen(*scene.SoundDevice(), 9600);
         const double rightLouder = soundtest::RmsDb(right.right) - soundtest::RmsDb(right.left);
         const double leftLouder = soundtest::RmsDb(left.left) - soundtest::RmsDb(left.right);
         QVERIFY2(rightLouder > 3, QByteArray::number(rightLouder));
@@ -444,22 +432,22 @@ private slots:
     void velocityWithDopplerShiftsThePitch()
     {
         SoundScene scene;
-        Initialise(scene);
+        QVERIFY(Initialise(scene));
         QVERIFY(BeginPlay(scene).ok());
         // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
         QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
         QVERIFY(SetDopplerFactor(scene, 10).ok());
-        Listen(*scene.soundDevice, 1024);
+        Listen(*scene.SoundDevice(), 1024);
         const double pitch
-                = soundtest::FrequencyHz(Listen(*scene.soundDevice, kRate).right, kRate) / 1000;
+                = soundtest::FrequencyHz(Listen(*scene.SoundDevice(), kRate).right, kRate) / 1000;
         const double expected = 343.3 / (343.3 + 10 * 10);
         QVERIFY2(std::abs(pitch / expected - 1) < 0.01, QByteArray::number(pitch));
 
         // Factor 0: no shift at all, whatever the velocity.
         QVERIFY(SetDopplerFactor(scene, 0).ok());
-        Listen(*scene.soundDevice, 1024);
+        Listen(*scene.SoundDevice(), 1024);
         const double still
-                = soundtest::FrequencyHz(Listen(*scene.soundDevice, kRate).right, kRate) / 1000;
+                = soundtest::FrequencyHz(Listen(*scene.SoundDevice(), kRate).right, kRate) / 1000;
         QVERIFY2(std::abs(still - 1) < 0.005, QByteArray::number(still));
     }
 };

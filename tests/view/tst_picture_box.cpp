@@ -54,7 +54,7 @@ void TestPictureBox::startsAsWhiteAreaInsideBorder()
     QCOMPARE(box.frameWidth(), 2);
     QCOMPARE(box.contentsRect(), QRect(2, 2, 250, 250));
     QCOMPARE(box.sizeHint(), QSize(254, 254));
-    const QImage image = box.image();
+    const QImage image = box.Image();
     QCOMPARE(image.size(), QSize(250, 250));
     QCOMPARE(countColour(image, kWhite), 250 * 250);
 }
@@ -75,7 +75,7 @@ void TestPictureBox::lineIsOnePixelWide()
     QFETCH(int, pixels);
     PictureBox box;
     QVERIFY(box.Line(line.x1(), line.y1(), line.x2(), line.y2(), kRed));
-    const QImage image = box.image();
+    const QImage image = box.Image();
     QCOMPARE(image.pixelColor(line.p1().toPoint()), kRed);
     QCOMPARE(image.pixelColor(line.p2().toPoint()), kRed);
     QCOMPARE(countColour(image, kRed), pixels);
@@ -95,15 +95,15 @@ void TestPictureBox::circleFill()
     QFETCH(int, style);
     QFETCH(QColor, inside);
     PictureBox box;
-    QVERIFY(box.setFillStyle(style));
-    box.setFillColor(kLightBlue);
-    QVERIFY(!box.setFillStyle(7));
-    QCOMPARE(box.fillStyle(), style);
+    QVERIFY(box.SetFillStyle(style));
+    box.SetFillColor(kLightBlue);
+    QVERIFY(!box.SetFillStyle(7));
+    QCOMPARE(box.FillStyle(), style);
 
     // The fill settings hold for every circle until changed.
     for (const QPointF centre : { QPointF(60, 60), QPointF(180.4, 150.6) }) {
         QVERIFY(box.Circle(centre.x(), centre.y(), 10, kBlue));
-        const QImage image = box.image();
+        const QImage image = box.Image();
         const QPoint c = centre.toPoint();
         QCOMPARE(image.pixelColor(c), inside);
         // Inside up to the outline, then the outline, then the background.
@@ -119,7 +119,7 @@ void TestPictureBox::circleFill()
         }
     }
     // No blended edges: every pixel is one of the colours drawn.
-    const QImage image = box.image();
+    const QImage image = box.Image();
     const int filled = inside == kWhite ? 0 : countColour(image, inside);
     QCOMPARE(countColour(image, kWhite) + countColour(image, kBlue) + filled, 250 * 250);
 }
@@ -143,11 +143,11 @@ void TestPictureBox::drawingSurvivesRepaint()
     box.resize(254, 254);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QVERIFY(box.setFillStyle(PictureBox::kFillSolid));
-    box.setFillColor(kLightBlue);
+    QVERIFY(box.SetFillStyle(PictureBox::kFillSolid));
+    box.SetFillColor(kLightBlue);
     QVERIFY(box.Line(125, 125, 125, 145, kRed));
     QVERIFY(box.Circle(155, 125, 10, kBlue));
-    const QImage drawn = box.image();
+    const QImage drawn = box.Image();
 
     box.hide();
     box.show();
@@ -157,7 +157,7 @@ void TestPictureBox::drawingSurvivesRepaint()
     QCOMPARE(shown.size(), QSize(254, 254));
     QCOMPARE(shown.copy(2, 2, 250, 250), drawn);
     QCOMPARE(shown.pixelColor(2 + 125, 2 + 135), kRed);
-    QCOMPARE(box.image(), drawn);
+    QCOMPARE(box.Image(), drawn);
 }
 
 void TestPictureBox::resizeKeepsDrawing()
@@ -167,7 +167,7 @@ void TestPictureBox::resizeKeepsDrawing()
     QVERIFY(box.Line(240, 5, 249, 5, kRed));
     box.resize(304, 204);
     QVERIFY(box.Line(0, 0, 0, 0, kBlue));
-    const QImage image = box.image();
+    const QImage image = box.Image();
     QCOMPARE(image.size(), QSize(300, 200));
     QCOMPARE(countColour(image, kRed), 10);
     QCOMPARE(image.pixelColor(249, 5), kRed);

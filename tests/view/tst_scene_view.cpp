@@ -46,7 +46,7 @@ QImage drawScene(std::int16_t angle, std::int16_t distance)
     host.distance = distance;
     if (const base::Status drawn = view::Update_Display(box, host); !drawn)
         qFatal("%s", drawn.error().Describe().c_str());
-    return box.image();
+    return box.Image();
 }
 
 QPointF discCentre(std::int16_t angle, std::int16_t distance)
@@ -265,7 +265,7 @@ void TestSceneView::redrawDuringYield()
     QVERIFY2(nestedDrawn, Describe(nestedDrawn).c_str());
     QCOMPARE(host.yields, nested ? 2 : 1);
     // One arrow and one disc, at the values of the end: as a single clean redraw draws them.
-    QCOMPARE(box.image(), drawScene(135, 7));
+    QCOMPARE(box.Image(), drawScene(135, 7));
 }
 
 void TestSceneView::boxDestroyedDuringYield()
@@ -286,8 +286,8 @@ void TestSceneView::hostStoppedDuringYield()
     const base::Status drawn = view::Update_Display(box, host);
     QVERIFY2(drawn, Describe(drawn).c_str());
     // The arrow is there, the disc is not.
-    QCOMPARE(boundsOf(box.image(), { kBlue, kLightBlue }), QRect());
-    QVERIFY(!boundsOf(box.image(), { kRed }).isEmpty());
+    QCOMPARE(boundsOf(box.Image(), { kBlue, kLightBlue }), QRect());
+    QVERIFY(!boundsOf(box.Image(), { kRed }).isEmpty());
 }
 
 void TestSceneView::workAfterTheYield()

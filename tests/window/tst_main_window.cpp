@@ -229,7 +229,7 @@ private slots:
     {
         const frmMain &window = fresh();
         QVERIFY(!window.isVisible());
-        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->Image();
         // The source disc to the right of the listener, whose arrow points down.
         QCOMPARE(image.pixelColor(155, 125), kLightBlue);
         QCOMPARE(image.pixelColor(125, 135), QColor(Qt::red));
@@ -303,11 +303,11 @@ private slots:
         frmMain &window = shown();
         Control<QPushButton>(window, "cmdLoad")->click();
         Control<QPushButton>(window, "cmdBegin")->click();
-        QVERIFY(window.Scene().sourceBuffer);
+        QVERIFY(window.Scene().SourceBuffer());
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!window.isVisible());
         // The close's shutdown ran: the sound is released.
-        QVERIFY(!window.Scene().sourceBuffer && !window.Scene().audioRoot);
+        QVERIFY(!window.Scene().SourceBuffer() && !window.Scene().AudioRoot());
         QVERIFY(!window.Failed());
     }
 
@@ -350,8 +350,8 @@ private slots:
             QVERIFY2(clicked.count() == 1 || clicked.wait(), name);
         }
         // The three handlers ran: the scene was built, started and stopped.
-        QVERIFY(window.Scene().sourceBuffer);
-        QCOMPARE(window.Scene().sourceBuffer->IsPlaying().value(), false);
+        QVERIFY(window.Scene().SourceBuffer());
+        QCOMPARE(window.Scene().SourceBuffer()->IsPlaying().value(), false);
     }
 
     void enterAndEscapePressNothing()
@@ -499,8 +499,8 @@ private slots:
         QCOMPARE(text->text(), readout);
         QCOMPARE(text->size(), text->sizeHint());
         const sound::SoundScene &scene = window.Scene();
-        QVERIFY(!scene.audioRoot && !scene.soundDevice && !scene.sourceBuffer && !scene.source3D
-                && !scene.listener3D);
+        QVERIFY(!scene.AudioRoot() && !scene.SoundDevice() && !scene.SourceBuffer()
+                && !scene.Source3D() && !scene.Listener3D());
     }
 
     void viewFollowsAngleAndDistance()
@@ -508,7 +508,7 @@ private slots:
         frmMain &window = fresh();
         Control<QScrollBar>(window, "scrlAngle")->setValue(90);
         Control<QScrollBar>(window, "scrlDistance")->setValue(10);
-        const QImage image = Control<view::PictureBox>(window, "picDisplay")->image();
+        const QImage image = Control<view::PictureBox>(window, "picDisplay")->Image();
         QCOMPARE(image.pixelColor(125, 225), kLightBlue);
         QCOMPARE(image.pixelColor(155, 125), QColor(Qt::white));
     }

@@ -204,24 +204,26 @@ private slots:
         // What a listener hears: the right ear first, as from a source on the right.
         soundtest::Heard heard;
         soundtest::Heard settling;
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
         const double lag = soundtest::LagMs(heard, soundtest::kRate, 2);
         QVERIFY2(lag < -0.3, qPrintable(QString::number(lag)));
 
         // Another set while playing: heard at once, the loop going on from where it was.
-        const base::Result<std::int32_t> before = window.Scene().sourceBuffer->GetCurrentPosition();
+        const base::Result<std::int32_t> before
+                = window.Scene().SourceBuffer()->GetCurrentPosition();
         QVERIFY(before);
         Choose(RightClick(window), "hrtfDataSetMenu", soundtest::kWideHeadSet);
         QVERIFY(errors_->errors.empty());
         QVERIFY2(status->text().startsWith("Playing\n"), qPrintable(status->text()));
         QVERIFY2(status->text().contains("\nHRTF on (" + soundtest::kWideHeadSet + ")\n"),
                  qPrintable(status->text()));
-        const base::Result<std::int32_t> after = window.Scene().sourceBuffer->GetCurrentPosition();
+        const base::Result<std::int32_t> after
+                = window.Scene().SourceBuffer()->GetCurrentPosition();
         QVERIFY(after);
         QCOMPARE(after.value(), before.value());
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
         const double wide = -soundtest::LagMs(heard, soundtest::kRate, 1.5);
         QVERIFY2(std::abs(wide - soundtest::kWideHeadDelayMs) < 2000.0 / soundtest::kRate,
                  qPrintable(QString::number(wide)));
@@ -234,8 +236,8 @@ private slots:
                  qPrintable(status->text()));
         click(window, "cmdLoad");
         click(window, "cmdBegin");
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().soundDevice, 9600, heard));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
         QVERIFY(std::abs(soundtest::LagMs(heard, soundtest::kRate, 2)) < 0.05);
         QVERIFY(!status->text().contains("next Initialise"));
         QVERIFY(errors_->errors.empty());
@@ -262,14 +264,14 @@ private slots:
         // Built on the default output, then pointed at one that is no longer there.
         frmMain &window = shown(true);
         click(window, "cmdLoad");
-        QVERIFY(window.Scene().soundDevice);
-        const std::weak_ptr<sound::DirectSound8> built = window.Scene().soundDevice;
+        QVERIFY(window.Scene().SoundDevice());
+        const std::weak_ptr<sound::DirectSound8> built = window.Scene().SoundDevice();
         // Chosen while built, it applies at once: it cannot be opened, and the default plays on.
         window.SetOutputChoice({ "USB headset", "" });
         QVERIFY(errors_->errors.empty());
         QVERIFY(window.isVisible() && !window.Failed());
         QVERIFY(built.expired());
-        QVERIFY(window.Scene().soundDevice);
+        QVERIFY(window.Scene().SoundDevice());
         QVERIFY2(StatusLine(window)->text().endsWith(
                          "\nUSB headset is gone: playing on the default output"),
                  qPrintable(StatusLine(window)->text()));

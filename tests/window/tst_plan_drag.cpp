@@ -187,8 +187,8 @@ private slots:
         QCOMPARE(distanceChanges.count(), 2);
         QCOMPARE(distanceChanges.at(0).at(0).toInt(), 10);
         QCOMPARE(distanceChanges.at(1).at(0).toInt(), 2);
-        QCOMPARE(plan_->image().pixelColor(145, 125), kLightBlue);
-        QCOMPARE(plan_->image().pixelColor(125, 225), QColor(Qt::white));
+        QCOMPARE(plan_->Image().pixelColor(145, 125), kLightBlue);
+        QCOMPARE(plan_->Image().pixelColor(125, 225), QColor(Qt::white));
 
         // Only a drag that is still on follows the pointer.
         QTest::mouseMove(plan_, at({ 25, 125 }));
@@ -216,8 +216,8 @@ private slots:
         QCOMPARE(insideYield, (QList<bool> { false, false }));
         QCOMPARE(angle_->value(), 0);
         QCOMPARE(distance_->value(), 2);
-        QCOMPARE(plan_->image().pixelColor(145, 125), kLightBlue);
-        QCOMPARE(plan_->image().pixelColor(125, 225), QColor(Qt::white));
+        QCOMPARE(plan_->Image().pixelColor(145, 125), kLightBlue);
+        QCOMPARE(plan_->Image().pixelColor(125, 225), QColor(Qt::white));
         QTest::mouseRelease(plan_, Qt::LeftButton, {}, inside);
     }
 };

@@ -31,12 +31,12 @@ namespace {
 
 bool Released(const sound::SoundScene &scene)
 {
-    return !scene.sourceBuffer && !scene.soundDevice && !scene.audioRoot;
+    return !scene.SourceBuffer() && !scene.SoundDevice() && !scene.AudioRoot();
 }
 
 sound::Vector3 Position(const sound::SoundScene &scene)
 {
-    const base::Result<sound::Vector3> position = scene.source3D->GetPosition();
+    const base::Result<sound::Vector3> position = scene.Source3D()->GetPosition();
     if (!position)
         qFatal("%s", position.error().Describe().c_str());
     return position.value();
@@ -137,7 +137,7 @@ const char *const kBars[] = { "scrlAngle",  "scrlDistance",   "scrlRolloff",    
 double RightOverLeftDb(const sound::SoundScene &scene)
 {
     soundtest::Heard heard;
-    sound::DirectSound8 &device = *scene.soundDevice;
+    sound::DirectSound8 &device = *scene.SoundDevice();
     if (!soundtest::Render(device, 2048, heard) || !soundtest::Render(device, 19200, heard))
         qFatal("the loopback device did not render");
     return soundtest::RmsDb(heard.right) - soundtest::RmsDb(heard.left);
@@ -200,20 +200,20 @@ private slots:
         const sound::SoundScene &scene = window->Scene();
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QVERIFY(scene.audioRoot && scene.soundDevice && scene.sourceBuffer && scene.source3D
-                && scene.listener3D);
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string("DS3DALG_HRTF_LIGHT"));
+        QVERIFY(scene.AudioRoot() && scene.SoundDevice() && scene.SourceBuffer() && scene.Source3D()
+                && scene.Listener3D());
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string("DS3DALG_HRTF_LIGHT"));
         QCOMPARE(Position(scene), (sound::Vector3 { 3, 0, 0 }));
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), 0);
-        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), 0);
+        QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
 
         // The quality is read when setup runs again, not when the option changes.
-        const auto firstBuffer = scene.sourceBuffer;
+        const auto firstBuffer = scene.SourceBuffer();
         Control<QRadioButton>(*window, "optHigh")->click();
-        QCOMPARE(scene.sourceBuffer, firstBuffer);
+        QCOMPARE(scene.SourceBuffer(), firstBuffer);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
     }
 
     void controlsReachTheSound()
@@ -221,27 +221,27 @@ private slots:
         const auto window = make();
         const sound::SoundScene &scene = window->Scene();
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(scene.source3D, firstError().c_str());
+        QVERIFY2(scene.Source3D(), firstError().c_str());
 
         Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
         Control<QScrollBar>(*window, "scrlDistance")->setValue(10);
         QCOMPARE(Position(scene), (sound::Vector3 { 1.2167965e-07f, 0, 10 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (sound::Vector3 { -1.2167965e-07f, 0, -10 }));
 
         Control<QScrollBar>(*window, "scrlVelocity_x")->setValue(15);
-        QCOMPARE(scene.source3D->GetVelocity().value(), (sound::Vector3 { 1.5f, 0.1f, 0.1f }));
+        QCOMPARE(scene.Source3D()->GetVelocity().value(), (sound::Vector3 { 1.5f, 0.1f, 0.1f }));
         Control<QScrollBar>(*window, "scrlVelocity_z")->setValue(100);
-        QCOMPARE(scene.source3D->GetVelocity().value(), (sound::Vector3 { 1.5f, 0.1f, 10 }));
+        QCOMPARE(scene.Source3D()->GetVelocity().value(), (sound::Vector3 { 1.5f, 0.1f, 10 }));
 
         Control<QScrollBar>(*window, "scrlDoppler")->setValue(0);
-        QCOMPARE(scene.listener3D->GetDopplerFactor().value(), 0.0f);
+        QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 0.0f);
         Control<QScrollBar>(*window, "scrlRolloff")->setValue(7);
-        QCOMPARE(scene.listener3D->GetRolloffFactor().value(), 7.0f);
+        QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 7.0f);
         Control<QScrollBar>(*window, "scrlVolume")->setValue(-10);
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -10);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -10);
         Control<QScrollBar>(*window, "scrlVolume")->setValue(-5000);
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -5000);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -5000);
         QCOMPARE(Control<QLabel>(*window, "lblVolume")->text(), QStringLiteral("0%"));
 
         QVERIFY2(record_->errors.empty(), firstError().c_str());
@@ -255,7 +255,7 @@ private slots:
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
         const sound::SoundScene &scene = window->Scene();
-        QVERIFY2(scene.source3D, firstError().c_str());
+        QVERIFY2(scene.Source3D(), firstError().c_str());
 
         auto *plan = Control<view::PictureBox>(*window, "picDisplay");
         const auto at = [plan](QPoint area) { return area + plan->contentsRect().topLeft(); };
@@ -292,8 +292,8 @@ private slots:
         const auto window = make();
         const sound::SoundScene &scene = window->Scene();
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(scene.sourceBuffer, firstError().c_str());
-        const std::int32_t blipRate = scene.sourceBuffer->Format().samplesPerSec;
+        QVERIFY2(scene.SourceBuffer(), firstError().c_str());
+        const std::int32_t blipRate = scene.SourceBuffer()->Format().samplesPerSec;
         QVERIFY(blipRate != 22050);
 
         // Only one local file is taken.
@@ -310,10 +310,10 @@ private slots:
         QVERIFY2(status->text().endsWith("\nInitialise loads mine.wav"),
                  qPrintable(status->text()));
         // The scene keeps its sound until Initialise runs again.
-        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, blipRate);
+        QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, blipRate);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QCOMPARE(scene.sourceBuffer->Format().samplesPerSec, 22050);
+        QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, 22050);
         QVERIFY2(status->text().endsWith("\nSound: mine.wav"), qPrintable(status->text()));
     }
 
@@ -324,22 +324,22 @@ private slots:
         // Before setup the playback buttons do nothing and report nothing.
         Control<QPushButton>(*window, "cmdBegin")->click();
         Control<QPushButton>(*window, "cmdEnd")->click();
-        QVERIFY(record_->errors.empty() && !scene.sourceBuffer);
+        QVERIFY(record_->errors.empty() && !scene.SourceBuffer());
 
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
-        QVERIFY2(scene.sourceBuffer && scene.sourceBuffer->IsPlaying().value(),
+        QVERIFY2(scene.SourceBuffer() && scene.SourceBuffer()->IsPlaying().value(),
                  firstError().c_str());
         Control<QPushButton>(*window, "cmdEnd")->click();
-        QCOMPARE(scene.sourceBuffer->IsPlaying().value(), false);
-        QCOMPARE(scene.sourceBuffer->GetCurrentPosition().value(), 0);
+        QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
+        QCOMPARE(scene.SourceBuffer()->GetCurrentPosition().value(), 0);
 
         Control<QPushButton>(*window, "cmdBegin")->click();
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
         QVERIFY(Released(scene));
         // The 3D buffer and the listener stay until the window itself goes.
-        QVERIFY(scene.source3D && scene.listener3D);
+        QVERIFY(scene.Source3D() && scene.Listener3D());
         QVERIFY2(record_->errors.empty(), firstError().c_str());
         QVERIFY(!window->Failed());
     }
@@ -357,7 +357,7 @@ private slots:
         QVERIFY(window->Failed());
         QVERIFY(!window->isVisible());
         const sound::SoundScene &scene = window->Scene();
-        QVERIFY(Released(scene) && !scene.source3D && !scene.listener3D);
+        QVERIFY(Released(scene) && !scene.Source3D() && !scene.Listener3D());
 
         // Nothing runs on a window whose work has ended.
         Control<QScrollBar>(*window, "scrlAngle")->setValue(30);
@@ -409,7 +409,7 @@ private slots:
         Control<QPushButton>(window, "cmdLoad")->click();
 
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QVERIFY(window.Scene().sourceBuffer);
+        QVERIFY(window.Scene().SourceBuffer());
         QCOMPARE(duringSetup, int(Qt::WaitCursor));
         // The warning box is for the user to answer: it shows the normal cursor.
         QCOMPARE(duringWarning, int(Qt::ArrowCursor));
@@ -430,7 +430,7 @@ private slots:
         if (setUp) {
             Control<QPushButton>(*window, "cmdLoad")->click();
             Control<QPushButton>(*window, "cmdBegin")->click();
-            QVERIFY2(scene.source3D, firstError().c_str());
+            QVERIFY2(scene.Source3D(), firstError().c_str());
         }
         // The close waits in the queue until the view lets events run, after its arrow.
         bool closedInside = false;
@@ -482,8 +482,8 @@ private slots:
             Control<QScrollBar>(*window, name)->setValue(value);
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
-        QVERIFY2(window->Scene().soundDevice, firstError().c_str());
-        sound::DirectSound8 &device = *window->Scene().soundDevice;
+        QVERIFY2(window->Scene().SoundDevice(), firstError().c_str());
+        sound::DirectSound8 &device = *window->Scene().SoundDevice();
         const soundtest::Heard afterSetup = Listen(device);
 
         for (const char *name : kBars) {
@@ -547,8 +547,8 @@ private slots:
 
         Control<QRadioButton>(*window, qPrintable(option))->click();
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(window->Scene().sourceBuffer, firstError().c_str());
-        QCOMPARE(QString::fromStdString(window->Scene().sourceBuffer->Algorithm3D()), algorithm);
+        QVERIFY2(window->Scene().SourceBuffer(), firstError().c_str());
+        QCOMPARE(QString::fromStdString(window->Scene().SourceBuffer()->Algorithm3D()), algorithm);
         const QString ready = QStringLiteral("Ready\nOutput: %1, %2 Hz\n")
                                       .arg(QString::fromStdString(engine.device))
                                       .arg(soundtest::kRate)
@@ -577,8 +577,8 @@ private slots:
         AnswerNextBox(seen);
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
-        QVERIFY2(scene.soundDevice, firstError().c_str());
-        const std::shared_ptr<sound::DirectSound8> oldDevice = scene.soundDevice;
+        QVERIFY2(scene.SoundDevice(), firstError().c_str());
+        const std::shared_ptr<sound::DirectSound8> oldDevice = scene.SoundDevice();
         QVERIFY(LoudestEarDb(Listen(*oldDevice)) > -40);
 
         double duringWarning = 0;
@@ -610,10 +610,10 @@ private slots:
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(record_->errors.empty(), firstError().c_str());
         QCOMPARE(seen.size(), std::size_t(1));
-        QVERIFY2(scene.source3D, firstError().c_str());
-        QCOMPARE(scene.sourceBuffer->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
+        QVERIFY2(scene.Source3D(), firstError().c_str());
+        QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string("DS3DALG_HRTF_FULL"));
         QCOMPARE(Position(scene), (sound::Vector3 { 3.6503895e-08f, 0, 3 }));
-        QCOMPARE(scene.sourceBuffer->GetVolume().value(), -2500);
+        QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -2500);
     }
 
     void fatalErrorIsShownAndWritten()
@@ -652,13 +652,13 @@ private slots:
         const auto window = make();
         const sound::SoundScene &scene = window->Scene();
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(scene.source3D, firstError().c_str());
+        QVERIFY2(scene.Source3D(), firstError().c_str());
         // Waits in the queue until the angle's redraw lets events run.
         QTimer::singleShot(0, window.get(),
                            [&] { Control<QScrollBar>(*window, "scrlDistance")->setValue(10); });
         Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
         QCOMPARE(Position(scene), (sound::Vector3 { 1.2167965e-07f, 0, 10 }));
-        QCOMPARE(scene.source3D->GetConeOrientation().value(),
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (sound::Vector3 { -1.2167965e-07f, 0, -10 }));
         QVERIFY2(record_->errors.empty(), firstError().c_str());
     }
