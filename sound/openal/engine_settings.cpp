@@ -41,7 +41,7 @@ public:
             ::close(fd_);
     }
 
-    int get() const { return fd_; }
+    int Fd() const { return fd_; }
     int Keep() { return std::exchange(fd_, -1); }
 
 private:
@@ -54,12 +54,12 @@ base::Result<std::string> ReadUserFile(const std::string &path)
 {
     const std::string call = "open(\"" + path + "\")";
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0)
+    if (file.Fd() < 0)
         return SystemFailure(call, errno);
     std::string text;
     std::array<char, 4096> chunk {};
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        const ssize_t got = ::read(file.Fd(), chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -109,15 +109,15 @@ base::Status LayerEngineSettings()
         user = std::move(read.value());
     }
     Descriptor memory(::memfd_create("virelda-alsoft.conf", MFD_CLOEXEC));
-    if (memory.get() < 0)
+    if (memory.Fd() < 0)
         return SystemFailure("memfd_create", errno);
-    if (base::Status written = WriteAll(memory.get(), LayeredEngineSettings(user)); !written)
+    if (base::Status written = WriteAll(memory.Fd(), LayeredEngineSettings(user)); !written)
         return written;
     // The engine opens the file by this name; without /proc it could not, and would read
     // none of the user's ALSOFT_CONF either.
-    const std::string path = "/proc/self/fd/" + std::to_string(memory.get());
+    const std::string path = "/proc/self/fd/" + std::to_string(memory.Fd());
     const Descriptor check(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (check.get() < 0)
+    if (check.Fd() < 0)
         return SystemFailure("open(\"" + path + "\")", errno);
     if (::setenv("ALSOFT_CONF", path.c_str(), 1) != 0)
         return SystemFailure("setenv", errno);
