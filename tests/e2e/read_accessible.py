@@ -466,8 +466,11 @@ def orca(log):
     watch = OrcaWatch(log)
     while not utterances(log):
         time.sleep(0.2)
+    # The window may have been presented as it came up, and then its focus presents nothing
+    # new; so may the plan, below. Those waits are short: the stalls they allow, with the
+    # presentation of the Tab that follows, stay well within STALL_SECONDS.
     after(log, lambda: subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["WID"]],
-                                      check=True), step="the focus on the window")
+                                      check=True), 5, "the focus on the window")
     # A focus moved by assistive technology itself may be presented only with what follows.
     plan = next(node for node in walk(top) if node.name == PLAN)
     after(log, plan.queryComponent().grabFocus, 5, "the focus on the plan")
