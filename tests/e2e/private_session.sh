@@ -298,19 +298,44 @@ marked_processes() {
     done
 }
 
+# Orca writes its process title over its environment, and its mark with it: an Orca is told by
+# its debug file instead, open in a run's folder that holds the run's mark (WORK/mark). Prints
+# "PID MARK" for each such Orca of this user.
+marked_orcas() {
+    local pid fd file mark
+    for pid in $(pgrep -u "$(id -u)" -x orca); do
+        for fd in "/proc/$pid/fd/"*; do
+            file=$(readlink "$fd" 2> /dev/null) || continue
+            [ -f "${file%/*}/mark" ] && read -r mark 2> /dev/null < "${file%/*}/mark" || continue
+            echo "$pid $mark"
+            break
+        done
+    done
+}
+
 # Marks every process that the run starts from here on, so that end_run finds them all, those
 # that left their parent included (a session bus, a server spawned by a client, the children
-# of either). Ends first what earlier runs that were killed before their end left behind:
-# processes whose mark names a shell that is gone.
+# of either); the mark goes to WORK/mark too. Ends first what earlier runs that were killed
+# before their end left behind: processes whose mark names a shell that is gone.
+#   mark_run WORK
 mark_run() {
     local pid mark stale=()
     while read -r pid mark; do
         [ "$(run_mark "${mark%%-*}" 2> /dev/null)" = "$mark" ] || stale+=("$pid")
-    done < <(marked_processes)
+    done < <(marked_processes; marked_orcas)
     [ ${#stale[@]} -eq 0 ] || echo "ending ${#stale[@]} processes left by an earlier run" >&2
     end_processes "${stale[@]}"
+    # Their parent now is init, which collects them in its own time; until then Orca counts one
+    # that ended as running and does not start.
+    for pid in "${stale[@]}"; do
+        for _ in $(seq 100); do
+            [ -e "/proc/$pid" ] || break
+            sleep 0.1
+        done
+    done
     VIRELDA_E2E_RUN=$(run_mark $$)
     export VIRELDA_E2E_RUN
+    echo "$VIRELDA_E2E_RUN" > "$1/mark"
 }
 
 # Ends a run: ends the processes given (empty ids are skipped), stops its sound server if it

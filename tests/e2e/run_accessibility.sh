@@ -48,7 +48,7 @@ trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
-mark_run
+mark_run "$work"
 
 start_private_x "$work"
 use_private_home "$work"
@@ -100,10 +100,20 @@ start_speech_server() {
     export SPEECHD_ADDRESS="unix_socket:$socket" SPEECHD_CMD=/bin/false SPEECH_PID=$speech_pid
 }
 
+# True while an Orca of this user runs, other than ours ($orca_pid). One that ended still shows
+# until its parent collects it, which for one left by a killed run is init, in its own time.
+other_orca() {
+    local pid
+    for pid in $(pgrep -u "$(id -u)" -x orca); do
+        [ "$pid" != "$orca_pid" ] && running "$pid" && return 0
+    done
+    return 1
+}
+
 if [ "$mode" = orca ]; then
     # Orca runs once per user: one already running (a user's own screen reader) is left alone,
     # and the test is skipped.
-    if pgrep -u "$(id -u)" -x orca > /dev/null; then
+    if other_orca; then
         echo "SKIP: another Orca runs for this user"
         exit 77
     fi
@@ -119,7 +129,7 @@ if [ "$mode" = orca ]; then
     done
     if ! running "$orca_pid"; then
         cat "$work/orca.out"
-        if pgrep -u "$(id -u)" -x orca > /dev/null; then
+        if other_orca; then
             echo "SKIP: another Orca runs for this user"
             exit 77
         fi
