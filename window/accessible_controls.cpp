@@ -16,6 +16,17 @@ namespace window {
 
 namespace {
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// Qt passes "valuetext" on from 6.8. With it the bar is told as a spin button, whose value
+// text screen readers speak as it is ("Distance: spin button 3 metres."); to a scroll bar's
+// value Orca 48 adds a share of the range ("3 33 percent" for 3 of 1 to 10), which means
+// nothing here. Without value text a spin button gains nothing, so earlier Qt, and the readers
+// of its time, keep the scroll bar (Orca 43: "Distance: scroll bar 3.").
+constexpr QAccessible::Role BarRole = QAccessible::SpinBox;
+#else
+constexpr QAccessible::Role BarRole = QAccessible::ScrollBar;
+#endif
+
 /// A scroll bar whose value interface speaks its readout's unit; a bar with no readout
 /// attached tells its own value, as Qt's does.
 class AccessibleScrollBar : public QAccessibleWidget,
@@ -26,8 +37,7 @@ class AccessibleScrollBar : public QAccessibleWidget,
 #endif
 {
 public:
-    explicit AccessibleScrollBar(QScrollBar *bar) : QAccessibleWidget(bar, QAccessible::ScrollBar)
-    { }
+    explicit AccessibleScrollBar(QScrollBar *bar) : QAccessibleWidget(bar, BarRole) { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -75,7 +85,8 @@ public:
     }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Screen readers speak "valuetext" in place of a number they would format themselves.
+    // Screen readers speak "valuetext" in place of a number they would format themselves: the
+    // readout in words, as the description says it.
     QList<QAccessible::Attribute> attributeKeys() const override
     {
         return { QAccessible::Attribute::Custom };
@@ -85,7 +96,8 @@ public:
         if (key != QAccessible::Attribute::Custom)
             return {};
         QHash<QString, QString> attributes;
-        attributes.insert(QStringLiteral("valuetext"), text(QAccessible::Value));
+        attributes.insert(QStringLiteral("valuetext"),
+                          SpokenReadout(unit(), bar()->value(), bar()->minimum()));
         return QVariant::fromValue(attributes);
     }
 #endif

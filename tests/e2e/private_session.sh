@@ -268,16 +268,113 @@ open(sys.argv[2], 'wb').write(header + take)
 EOF_TAKE
 }
 
-# Ends a run: kills the processes given (empty ids are skipped), stops its sound server if it
-# started one, waits for all of them and removes the run's folder. For the EXIT trap:
+# True while process PID runs; one that ended and waits for its parent to collect it does not.
+running() {
+    local stat
+    read -r stat 2> /dev/null < "/proc/$1/stat" || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+# Ends the processes given (empty ids are skipped): SIGTERM, then SIGKILL for those still
+# running after 5 s, as a speech server that waits on a module of its own may be.
+#   end_processes PID...
+end_processes() {
+    local pid left
+    for pid in "$@"; do
+        # A stopped process takes its SIGTERM once it goes on.
+        [ -n "$pid" ] && kill -TERM "$pid" 2> /dev/null && kill -CONT "$pid" 2> /dev/null || true
+    done
+    for _ in $(seq 50); do
+        left=
+        for pid in "$@"; do
+            [ -n "$pid" ] && running "$pid" && left=$pid
+        done
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    for pid in "$@"; do
+        [ -n "$pid" ] && running "$pid" && kill -9 "$pid" 2> /dev/null || true
+    done
+}
+
+# The mark of a run: its shell's id and start time, which no later process shares.
+run_mark() {
+    local stat fields
+    read -r stat < "/proc/$1/stat" || return 1
+    read -ra fields <<< "${stat##*) }"
+    echo "$1-${fields[19]}"
+}
+
+# Prints the id of every process marked by mark_run, with its mark, one "PID MARK" a line.
+marked_processes() {
+    local dir var
+    for dir in /proc/[0-9]*; do
+        [ "${dir#/proc/}" = "$$" ] && continue
+        while IFS= read -r -d '' var; do
+            if [ "${var%%=*}" = VIRELDA_E2E_RUN ]; then
+                echo "${dir#/proc/} ${var#*=}"
+                break
+            fi
+        done 2> /dev/null < "$dir/environ" || true
+    done
+}
+
+# Orca writes its process title over its environment, and its mark with it: an Orca is told by
+# its debug file instead, open in a run's folder that holds the run's mark (WORK/mark). Prints
+# "PID MARK" for each such Orca of this user.
+marked_orcas() {
+    local pid fd file mark
+    for pid in $(pgrep -u "$(id -u)" -x orca); do
+        for fd in "/proc/$pid/fd/"*; do
+            file=$(readlink "$fd" 2> /dev/null) || continue
+            [ -f "${file%/*}/mark" ] && read -r mark 2> /dev/null < "${file%/*}/mark" || continue
+            echo "$pid $mark"
+            break
+        done
+    done
+}
+
+# Marks every process that the run starts from here on, so that end_run finds them all, those
+# that left their parent included (a session bus, a server spawned by a client, the children
+# of either); the mark goes to WORK/mark too. Ends first what earlier runs that were killed
+# before their end left behind: processes whose mark names a shell that is gone.
+#   mark_run WORK
+mark_run() {
+    local pid mark stale=()
+    while read -r pid mark; do
+        [ "$(run_mark "${mark%%-*}" 2> /dev/null)" = "$mark" ] || stale+=("$pid")
+    done < <(marked_processes; marked_orcas)
+    [ ${#stale[@]} -eq 0 ] || echo "ending ${#stale[@]} processes left by an earlier run" >&2
+    end_processes "${stale[@]}"
+    # Their parent now is init, which collects them in its own time; until then Orca counts one
+    # that ended as running and does not start.
+    for pid in "${stale[@]}"; do
+        for _ in $(seq 100); do
+            [ -e "/proc/$pid" ] || break
+            sleep 0.1
+        done
+    done
+    VIRELDA_E2E_RUN=$(run_mark $$)
+    export VIRELDA_E2E_RUN
+    echo "$VIRELDA_E2E_RUN" > "$1/mark"
+}
+
+# Ends a run: ends the processes given (empty ids are skipped), stops its sound server if it
+# started one, ends what else it started if mark_run marked it, waits for all of them and
+# removes the run's folder. For the EXIT trap:
 #   end_run WORK PID...
 end_run() {
-    local work=$1 pid
+    local work=$1 pid mark left=()
     shift
-    for pid in "$@"; do
-        [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    done
+    end_processes "$@"
     stop_sound_server
+    if [ -n "${VIRELDA_E2E_RUN:-}" ]; then
+        while read -r pid mark; do
+            [ "$mark" = "$VIRELDA_E2E_RUN" ] && left+=("$pid")
+        done < <(marked_processes)
+        end_processes "${left[@]}"
+    fi
     wait 2> /dev/null || true
     rm -rf "$work"
 }

@@ -13,7 +13,9 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
                                        the lines of WORDS joined by " | "
   read_accessible.py orca LOG          with Orca writing its debug LOG: what it speaks on a Tab
                                        walk round the window (WID, from the start at the plan)
-                                       and after changes by key and by the Value interface
+                                       and after changes by key and by the Value interface;
+                                       fails at once when Orca (ORCA_PID) ends, or presents
+                                       nothing for STALL_SECONDS
 Exit code 0 when all is as expected; 1, with the reasons on standard error, when not.
 """
 
@@ -21,6 +23,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 
 import pyatspi
@@ -101,6 +104,18 @@ def find(top, role, name):
     sys.exit("FAIL: no %s named %r" % (role, name))
 
 
+# A bar is told as a scroll bar, or as a spin button where Qt passes its value text on.
+BAR_ROLES = ("scroll bar", "spin button")
+
+
+def find_bar(top, name):
+    for node in walk(top):
+        if node.name == name and node.getRole() in (pyatspi.ROLE_SCROLL_BAR,
+                                                    pyatspi.ROLE_SPIN_BUTTON):
+            return node
+    sys.exit("FAIL: no scroll bar named %r" % name)
+
+
 def labels(node):
     names = []
     for relation in node.getRelationSet():
@@ -168,7 +183,7 @@ def check_names(top):
     for name in OPTIONS:
         find(top, pyatspi.ROLE_RADIO_BUTTON, name)
     for name, caption, _, _ in SCROLL_BARS:
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
+        bar = find_bar(top, name)
         if caption:
             expect(caption in labels(bar), "%s is labelled by %r: %s" % (name, caption,
                                                                          labels(bar)))
@@ -181,7 +196,7 @@ def check_names(top):
 
 def check_values(top):
     for name, _, start, words in SCROLL_BARS:
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
+        bar = find_bar(top, name)
         value = bar.queryValue()
         low, high, step = RANGES[name]
         expect(close(value.currentValue, start), "%s starts at %g, not %g" % (
@@ -196,7 +211,7 @@ def check_values(top):
 def check_changes(top):
     # By keyboard: one arrow moves each bar by its small step; the volume starts at the top.
     for name, _, _, _ in SCROLL_BARS:
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
+        bar = find_bar(top, name)
         start = bar.queryValue().currentValue
         bar.queryComponent().grabFocus()
         pump(0.3)
@@ -220,7 +235,7 @@ def check_changes(top):
             ("Rolloff Factor", 0, "0x", "0x"),
             ("Doppler Factor", 4, "4x", "4x"),
             ("Playback Volume", 50, "50%", "50%")]:
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
+        bar = find_bar(top, name)
         bar.queryValue().currentValue = value
         expect(settle(bar, words), "%s set to %g says %r, not %r" % (name, value, words,
                                                                       bar.description))
@@ -233,8 +248,8 @@ def check_changes(top):
 
 def check_plan(top):
     plan = find(top, pyatspi.ROLE_IMAGE, PLAN)
-    angle = find(top, pyatspi.ROLE_SCROLL_BAR, "Angle")
-    distance = find(top, pyatspi.ROLE_SCROLL_BAR, "Distance")
+    angle = find_bar(top, "Angle")
+    distance = find_bar(top, "Distance")
     before = "Sound source 3 metres away, 0 degrees: to your right"
     expect(plan.description == before, "the plan says %r, not %r" % (before, plan.description))
     angle.queryValue().currentValue = 135
@@ -295,19 +310,22 @@ def utterances(log):
 
 
 def spoken_value(lines, name):
-    """The number Orca gives for the scroll bar named (by its caption or its own name)."""
+    """The number Orca gives for the bar named (by its caption or its own name)."""
+    roles = "|".join(BAR_ROLES)
     for line in lines:
-        found = re.search(re.escape(name) + r":? scroll bar (-?\d+(\.\d+)?)", line)
+        found = re.search(re.escape(name) + r":? (?:%s) (-?\d+(\.\d+)?)" % roles, line)
         if found:
             return float(found.group(1))
     return None
 
 
 def bare_values(lines):
-    """The values Orca speaks on their own, as after a change: "99.8", "2.5 25 percent"."""
+    """The values Orca speaks on their own, as after a change: "99.8", or in the readout's
+    words, "99.8%", "2.5 m/s", "180 degrees"."""
     values = []
     for line in lines:
-        found = re.fullmatch(r"(-?\d+(?:\.\d+)?)(?: \d+ percent)?\.?", line.strip())
+        found = re.fullmatch(r"(-?\d+(?:\.\d+)?)(?:%|x| degrees?| metres?| m/s)?\.?",
+                             line.strip())
         if found:
             values.append(float(found.group(1)))
     return values
@@ -339,6 +357,10 @@ def orca_findings(spoken):
     for button in BUTTONS:
         if not any(line.startswith(button + " ") for line in spoken):
             findings.append("Orca speaks the button %s" % button)
+    # A share of the bar's range, which none of the readouts is.
+    for line in spoken:
+        if re.search(r"\d percent\b", line):
+            findings.append("Orca adds a percentage: %r" % line)
     changes = [value for _, _, by_key, by_value in ORCA_CHANGES for value in (by_key, by_value)]
     if not in_order(changes, bare_values(spoken)):
         findings.append("after the changes Orca speaks %s, in this order, among %s" % (
@@ -352,9 +374,85 @@ def presented(log):
             if line.strip().lower() not in ("tab", "shift", "left shift")]
 
 
-def after(log, action, seconds=20):
+# Longest time a walk goes on while Orca presents nothing new.
+STALL_SECONDS = 20
+
+
+def process_state(pid):
+    """The state letter of a process (R, S, T, Z, ...), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="ascii", errors="replace") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry, encoding="ascii", errors="replace") as stat:
+                    name, rest = stat.read().split(" (", 1)[1].rsplit(")", 1)
+            except (OSError, IndexError, ValueError):
+                continue
+            if rest.split()[1] == str(pid):
+                found.append("%s %s (%s)" % (name, entry, rest.split()[0]))
+    return found
+
+
+def described(name, variable):
+    pid = os.environ.get(variable)
+    if not pid:
+        return "%s: none" % name
+    state = process_state(int(pid))
+    words = {None: "gone", "Z": "ended", "T": "stopped"}.get(state, "running (%s)" % state)
+    below = children(int(pid))
+    return "%s %s: %s%s" % (name, pid, words, "; its children: " + ", ".join(below)
+                            if below else "")
+
+
+class OrcaWatch:
+    """Ends the run with the reason as soon as Orca ends, or presents nothing new for
+    STALL_SECONDS: without it every step of a walk would wait out its time on a screen reader
+    that stopped. The step under way is in .step."""
+
+    def __init__(self, log):
+        self.log = log
+        self.step = "the start"
+        thread = threading.Thread(target=self._watch, daemon=True)
+        thread.start()
+
+    def _watch(self):
+        seen = len(presented(self.log))
+        since = time.monotonic()
+        while True:
+            time.sleep(0.5)
+            now = len(presented(self.log))
+            if now > seen:
+                seen, since = now, time.monotonic()
+            pid = os.environ.get("ORCA_PID")
+            if pid and process_state(int(pid)) in (None, "Z"):
+                reason = "Orca ended"
+            elif time.monotonic() - since > STALL_SECONDS:
+                reason = "Orca presented nothing new for %d s" % STALL_SECONDS
+            else:
+                continue
+            last = presented(self.log)[-3:]
+            print("FAIL: %s during %s (last presented: %s). %s. %s." % (
+                reason, self.step, last, described("Orca", "ORCA_PID"),
+                described("speech server", "SPEECH_PID")), file=sys.stderr, flush=True)
+            os._exit(1)
+
+
+watch = None
+
+
+def after(log, action, seconds=20, step=""):
     """Runs the action and waits until Orca presents something new. Orca writes its debug file
     in blocks: Shift, which changes nothing, makes it log more until the new lines are out."""
+    if watch is not None:
+        watch.step = step
     before = len(presented(log))
     action()
     end = time.monotonic() + seconds
@@ -366,29 +464,33 @@ def after(log, action, seconds=20):
 
 
 def orca(log):
+    global watch
     top = window()
-    end = time.monotonic() + 60
-    while time.monotonic() < end and not utterances(log):
+    watch = OrcaWatch(log)
+    while not utterances(log):
         time.sleep(0.2)
-    expect(utterances(log), "Orca speaks")
+    # The window may have been presented as it came up, and then its focus presents nothing
+    # new; so may the plan, below. Those waits are short: the stalls they allow, with the
+    # presentation of the Tab that follows, stay well within STALL_SECONDS.
     after(log, lambda: subprocess.run(["xdotool", "windowfocus", "--sync", os.environ["WID"]],
-                                      check=True))
+                                      check=True), 5, "the focus on the window")
     # A focus moved by assistive technology itself may be presented only with what follows.
     plan = next(node for node in walk(top) if node.name == PLAN)
-    after(log, plan.queryComponent().grabFocus, 5)
+    after(log, plan.queryComponent().grabFocus, 5, "the focus on the plan")
     # Round the window, each stop presented before the next Tab: the plan, eleven more stops,
     # and back to the plan.
-    for _ in range(13):
-        after(log, lambda: key("Tab"))
+    for stop in range(13):
+        after(log, lambda: key("Tab"), step="Tab %d of the walk" % (stop + 1))
     for name, arrow, _, by_value in ORCA_CHANGES:
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, name)
-        after(log, bar.queryComponent().grabFocus, 5)
-        after(log, lambda: key(arrow))
+        bar = find_bar(top, name)
+        after(log, bar.queryComponent().grabFocus, 5, "the focus on %s" % name)
+        after(log, lambda: key(arrow), step="%s on %s" % (arrow, name))
 
         def set_value():
             bar.queryValue().currentValue = by_value
 
-        after(log, set_value)
+        after(log, set_value, step="setting %s to %g" % (name, by_value))
+    watch.step = "the end of the walk"
     for _ in range(60):
         if not orca_findings(presented(log)):
             break
@@ -436,7 +538,7 @@ def main():
         action = find(top, pyatspi.ROLE_PUSH_BUTTON, sys.argv[2]).queryAction()
         expect(action.doAction(0), "%s pressed" % sys.argv[2])
     elif command == "set":
-        bar = find(top, pyatspi.ROLE_SCROLL_BAR, sys.argv[2])
+        bar = find_bar(top, sys.argv[2])
         bar.queryValue().currentValue = float(sys.argv[3])
         expect(close(bar.queryValue().currentValue, float(sys.argv[3])),
                "%s set to %s" % (sys.argv[2], sys.argv[3]))

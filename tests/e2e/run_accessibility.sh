@@ -5,7 +5,8 @@
 #                                                 units after keys and after the Value
 #                                                 interface, the plan's words, the status line
 #   run_accessibility.sh VIRELDA X_CLOSE orca     what Orca speaks on a Tab walk and after
-#                                                 changes (skipped, 77, without Orca)
+#                                                 changes, with a speech server of the run's
+#                                                 own (skipped, 77, without Orca)
 #   run_accessibility.sh VIRELDA X_CLOSE session  Initialise, Begin Play, a move and Stop Play
 #                                                 by accessible actions only, the sound recorded
 #                                                 on a PulseAudio null sink; then a close
@@ -20,7 +21,7 @@ source "$here/private_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The distribution's Python, which holds pyatspi, whatever else is first on the PATH.
 python=/usr/bin/python3
-for tool in Xvfb xdotool dbus-launch sox; do
+for tool in Xvfb xdotool dbus-launch sox speech-dispatcher; do
     command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
@@ -34,11 +35,20 @@ work=$(mktemp -d)
 xvfb_pid=
 bus_pid=
 dbus_pid=
+speech_pid=
 orca_pid=
 record_pid=
 app_pid=
-cleanup() { end_run "$work" "$app_pid" "$record_pid" "$orca_pid" "$bus_pid" "$dbus_pid" "$xvfb_pid"; }
+cleanup() {
+    end_run "$work" "$app_pid" "$record_pid" "$orca_pid" "$speech_pid" "$bus_pid" "$dbus_pid" \
+        "$xvfb_pid"
+}
 trap cleanup EXIT
+# A run stopped from outside ends what it started too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mark_run "$work"
 
 start_private_x "$work"
 use_private_home "$work"
@@ -62,26 +72,70 @@ a11y_bus_answers() {
 }
 wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a11y_bus_answers
 
-if [ "$mode" = orca ]; then
-    # Orca writes every utterance to its debug file; speech itself may find no synthesiser.
-    # It runs once per user: one already running (a user's own screen reader) is left alone,
-    # and the test is skipped.
-    orca --debug-file "$work/orca.log" > "$work/orca.out" 2>&1 &
-    orca_pid=$!
-    for _ in $(seq 600); do
-        grep -aq 'SPEECH OUTPUT' "$work/orca.log" 2> /dev/null && break
-        kill -0 "$orca_pid" 2> /dev/null || break
+# A speech server of the run's own, before Orca, with one output that cannot fail: its dummy
+# module, which only plays a recorded message, and that to ALSA's null device. The system's
+# configuration would load every synthesiser installed; one that dies (espeak-ng finding no
+# sound server) leaves the server, and Orca waiting on its answer, hanging. Clients may not
+# start a server of their own (SPEECHD_CMD): one gone stays gone, and Orca goes on silent.
+start_speech_server() {
+    local conf=$work/speech socket=$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock
+    mkdir -p "$conf/modules" "$conf/log" "$XDG_RUNTIME_DIR/speech-dispatcher"
+    printf '%s\n' 'AudioOutputMethod "alsa"' 'AudioALSADevice "null"' \
+        'AddModule "dummy" "sd_dummy" "dummy.conf"' 'DefaultModule dummy' > "$conf/speechd.conf"
+    : > "$conf/modules/dummy.conf"
+    # AUDIODEV: the device the dummy module's player (sox's play) writes to.
+    AUDIODEV=null speech-dispatcher --run-single --timeout 0 --config-dir "$conf" \
+        --log-dir "$conf/log" --communication-method unix_socket --socket-path "$socket" \
+        --pid-file "$conf/speech-dispatcher.pid" > "$conf/server.out" 2>&1 &
+    speech_pid=$!
+    for _ in $(seq 100); do
+        [ -S "$socket" ] && break
+        running "$speech_pid" || break
         sleep 0.1
     done
-    if ! kill -0 "$orca_pid" 2> /dev/null; then
-        orca_pid=
+    if ! [ -S "$socket" ] || ! running "$speech_pid"; then
+        cat "$conf/server.out" "$conf/log/"*.log >&2
+        fail "the speech server did not start"
+    fi
+    export SPEECHD_ADDRESS="unix_socket:$socket" SPEECHD_CMD=/bin/false SPEECH_PID=$speech_pid
+}
+
+# True while an Orca of this user runs, other than ours ($orca_pid). One that ended still shows
+# until its parent collects it, which for one left by a killed run is init, in its own time.
+other_orca() {
+    local pid
+    for pid in $(pgrep -u "$(id -u)" -x orca); do
+        [ "$pid" != "$orca_pid" ] && running "$pid" && return 0
+    done
+    return 1
+}
+
+if [ "$mode" = orca ]; then
+    # Orca runs once per user: one already running (a user's own screen reader) is left alone,
+    # and the test is skipped.
+    if other_orca; then
+        echo "SKIP: another Orca runs for this user"
+        exit 77
+    fi
+    start_speech_server
+    # Orca writes every utterance to its debug file, which is what the test reads.
+    orca --debug-file "$work/orca.log" > "$work/orca.out" 2>&1 &
+    orca_pid=$!
+    export ORCA_PID=$orca_pid
+    for _ in $(seq 300); do
+        grep -aq 'SPEECH OUTPUT' "$work/orca.log" 2> /dev/null && break
+        running "$orca_pid" || break
+        sleep 0.1
+    done
+    if ! running "$orca_pid"; then
         cat "$work/orca.out"
-        if pgrep -u "$(id -u)" -x orca > /dev/null; then
+        if other_orca; then
             echo "SKIP: another Orca runs for this user"
             exit 77
         fi
-        fail "Orca did not start"
+        fail "Orca ended at its start"
     fi
+    grep -aq 'SPEECH OUTPUT' "$work/orca.log" || fail "Orca said nothing within 30 s of its start"
 fi
 
 # Most desktops switch the bridge on with the screen reader; here it is asked for.
@@ -141,6 +195,7 @@ read)
     ;;
 orca)
     reader orca "$work/orca.log" || { cat "$work/orca.out"; fail "Orca does not speak as expected"; }
+    running "$speech_pid" || { cat "$work/speech/log/"*.log; fail "the speech server ended"; }
     ;;
 session)
     parecord --device=test.monitor --raw --format=s16le --rate=48000 --channels=2 \

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QGroupBox>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,26 @@ double Value(QObject *bar)
 {
     return Spoken(bar)->valueInterface()->currentValue().toDouble();
 }
+
+// The role a bar is told as, and the words a screen reader speaks for its value where Qt passes
+// the value text on (6.8 on): a spin button's value text is spoken as it is, where a scroll
+// bar's would get a percentage of the range added.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+constexpr QAccessible::Role BarRole = QAccessible::SpinBox;
+
+QString ValueText(QAccessibleInterface *spoken)
+{
+    auto *attributes = static_cast<QAccessibleAttributesInterface *>(
+            spoken->interface_cast(QAccessible::AttributesInterface));
+    if (!attributes)
+        return QStringLiteral("(no attributes)");
+    return attributes->attributeValue(QAccessible::Attribute::Custom)
+            .value<QHash<QString, QString>>()
+            .value(QStringLiteral("valuetext"));
+}
+#else
+constexpr QAccessible::Role BarRole = QAccessible::ScrollBar;
+#endif
 
 QStringList LabelledBy(QObject *object)
 {
@@ -217,7 +238,7 @@ private slots:
         const int rawMinimum = scroll->minimum();
         const int rawMaximum = scroll->maximum();
         QAccessibleInterface *spoken = Spoken(scroll);
-        QCOMPARE(spoken->role(), QAccessible::ScrollBar);
+        QCOMPARE(spoken->role(), BarRole);
         QAccessibleValueInterface *value = spoken->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->minimumValue().toDouble(), minimum);
@@ -225,6 +246,9 @@ private slots:
         QCOMPARE(value->minimumStepSize().toDouble(), step);
         QCOMPARE(value->currentValue().toDouble(), start);
         QCOMPARE(spoken->text(QAccessible::Description), startWords);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(ValueText(spoken), startWords);
+#endif
         if (!caption.isEmpty())
             QVERIFY2(LabelledBy(scroll).contains(caption),
                      qPrintable(LabelledBy(scroll).join(u',')));
@@ -235,6 +259,9 @@ private slots:
         QCOMPARE(Control<QLabel>(*window_, qPrintable(label))->text(), setReadout);
         QCOMPARE(value->currentValue().toDouble(), set);
         QCOMPARE(spoken->text(QAccessible::Description), setWords);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QCOMPARE(ValueText(spoken), setWords);
+#endif
 
         // What is told changes nothing of the bar itself.
         QCOMPARE(scroll->minimum(), rawMinimum);
