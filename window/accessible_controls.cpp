@@ -22,9 +22,9 @@ namespace {
 // value Orca 48 adds a share of the range ("3 33 percent" for 3 of 1 to 10), which means
 // nothing here. Without value text a spin button gains nothing, so earlier Qt, and the readers
 // of its time, keep the scroll bar (Orca 43: "Distance: scroll bar 3.").
-constexpr QAccessible::Role BarRole = QAccessible::SpinBox;
+constexpr QAccessible::Role kBarRole = QAccessible::SpinBox;
 #else
-constexpr QAccessible::Role BarRole = QAccessible::ScrollBar;
+constexpr QAccessible::Role kBarRole = QAccessible::ScrollBar;
 #endif
 
 /// A scroll bar whose value interface speaks its readout's unit; a bar with no readout
@@ -37,7 +37,7 @@ class AccessibleScrollBar : public QAccessibleWidget,
 #endif
 {
 public:
-    explicit AccessibleScrollBar(QScrollBar *bar) : QAccessibleWidget(bar, BarRole) { }
+    explicit AccessibleScrollBar(QScrollBar *bar) : QAccessibleWidget(bar, kBarRole) { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
