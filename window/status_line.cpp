@@ -102,10 +102,10 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
     if (file.chosen.isEmpty() && (loaded || !report.built))
         return text;
     const QString lead = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
-    const QString chosen
-            = file.chosen.isEmpty() ? QStringLiteral("blip.wav") : QFileInfo(file.chosen).fileName();
-    const QString name = metrics.elidedText(chosen, Qt::ElideMiddle,
-                                            width - metrics.horizontalAdvance(lead));
+    const QString chosen = file.chosen.isEmpty() ? QStringLiteral("blip.wav")
+                                                 : QFileInfo(file.chosen).fileName();
+    const QString name
+            = metrics.elidedText(chosen, Qt::ElideMiddle, width - metrics.horizontalAdvance(lead));
     return text + u'\n' + lead + name;
 }
 
