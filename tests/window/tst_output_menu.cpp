@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -134,6 +135,8 @@ private slots:
         const QString wideHead = soundtest::InstallWideHeadSet(data_.path());
         QVERIFY2(wideHead.isEmpty(), qPrintable(wideHead));
         // Noise correlates sharply: the lag between the ears stands out.
+        QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
+                            data_.filePath("mine.wav")));
         QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
                                     soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
         // Last among the system's data folders, so that it is not the engine's default and
@@ -259,20 +262,35 @@ private slots:
     {
         QTest::addColumn<QString>("menuChoice"); // empty: none
         QTest::addColumn<QStringList>("arguments"); // after the program's name
-        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("named"); // in the status line; empty for blip.wav
+        QTest::addColumn<QStringList>("menu"); // the Sound submenu then
+        QTest::addColumn<bool>("broadband");
         const QString noise = qEnvironmentVariable("VIRELDA_BIN_DIR") + "/noise.wav";
-        QTest::newRow("menu: noise.wav") << "noise.wav" << QStringList() << "noise.wav";
-        QTest::newRow("--sound=noise") << QString() << QStringList("--sound=noise") << "noise.wav";
+        const QStringList onNoise { "blip.wav", "*noise.wav" };
+        const QStringList onBlip { "*blip.wav", "noise.wav" };
+        QTest::newRow("menu: noise.wav")
+                << "noise.wav" << QStringList() << "noise.wav" << onNoise << true;
+        QTest::newRow("--sound=noise")
+                << QString() << QStringList("--sound=noise") << "noise.wav" << onNoise << true;
         QTest::newRow("FILE outranks --sound=blip")
-                << QString() << QStringList({ "--sound=blip", noise }) << "noise.wav";
-        QTest::newRow("--sound=blip") << QString() << QStringList("--sound=blip") << "blip.wav";
-        QTest::newRow("menu: blip.wav") << "blip.wav" << QStringList() << "blip.wav";
+                << QString() << QStringList({ "--sound=blip", noise }) << "noise.wav" << onNoise
+                << true;
+        QTest::newRow("--sound=blip")
+                << QString() << QStringList("--sound=blip") << QString() << onBlip << false;
+        QTest::newRow("menu: blip.wav")
+                << "blip.wav" << QStringList() << QString() << onBlip << false;
+        // The user's own file (here a copy of the blip) is listed last, checked.
+        QTest::newRow("FILE outranks --sound=noise")
+                << QString() << QStringList({ data_.filePath("mine.wav"), "--sound=noise" })
+                << "mine.wav" << QStringList({ "blip.wav", "noise.wav", "*mine.wav" }) << false;
     }
     void soundChosen()
     {
         QFETCH(QString, menuChoice);
         QFETCH(QStringList, arguments);
-        QFETCH(QString, heard);
+        QFETCH(QString, named);
+        QFETCH(QStringList, menu);
+        QFETCH(bool, broadband);
         frmMain &window = shown();
         if (!menuChoice.isEmpty()) {
             Choose(RightClick(window), "soundMenu", menuChoice);
@@ -285,20 +303,20 @@ private slots:
             if (!file.isEmpty())
                 window.SetSoundFile(file);
         }
-        const bool noise = heard == QLatin1String("noise.wav");
         QLabel *status = StatusLine(window);
         QCOMPARE(status->text(),
-                 noise ? QStringLiteral("Not initialised\nInitialise loads noise.wav")
-                       : QStringLiteral("Not initialised"));
-        QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")),
-                 noise ? QStringList({ "blip.wav", "*noise.wav" })
-                       : QStringList({ "*blip.wav", "noise.wav" }));
+                 named.isEmpty() ? QStringLiteral("Not initialised")
+                                 : "Not initialised\nInitialise loads " + named);
+        QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")), menu);
         OpenMenu()->close();
 
         click(window, "cmdLoad");
         click(window, "cmdBegin");
         QVERIFY(errors_->errors.empty());
-        QCOMPARE(status->text().endsWith("\nSound: noise.wav"), noise);
+        if (named.isEmpty())
+            QVERIFY2(!status->text().contains(".wav"), qPrintable(status->text()));
+        else
+            QVERIFY2(status->text().endsWith("\nSound: " + named), qPrintable(status->text()));
         // A loop and more of either.
         soundtest::Heard settling;
         soundtest::Heard played;
@@ -306,16 +324,15 @@ private slots:
         QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), soundtest::kRate / 2, played));
         const double low = HeardDb(played, 0, 1000);
         const double high = HeardDb(played, 4000, soundtest::kRate / 2.0);
-        qInfo("%s: above 4 kHz %.1f dB, below 1 kHz %.1f dB: %+.1f dB", qPrintable(heard), high,
-              low, high - low);
-        if (noise)
+        qInfo("above 4 kHz %.1f dB, below 1 kHz %.1f dB: %+.1f dB", high, low, high - low);
+        if (broadband)
             QVERIFY2(std::abs(high - low) <= 10, qPrintable(QString::number(high - low)));
         else
             QVERIFY2(high - low < -20, qPrintable(QString::number(high - low)));
 
-        if (!noise)
+        if (named.isEmpty())
             return;
-        // Back to blip.wav: the noise plays on until Initialise, which the status line tells.
+        // Back to blip.wav: the other sound plays on until Initialise, which the status line tells.
         Choose(RightClick(window), "soundMenu", QStringLiteral("blip.wav"));
         QVERIFY2(status->text().endsWith("\nInitialise loads blip.wav"),
                  qPrintable(status->text()));
