@@ -1,8 +1,8 @@
 # Install rules and the Debian package.
 include(GNUInstallDirs)
 
-# The program reads blip.wav from the folder of its real path, so the two share a folder of their
-# own and the bin directory only holds a relative link to the program.
+# The program reads its sounds (blip.wav, noise.wav) from the folder of its real path, so they share
+# a folder of their own and the bin directory only holds a relative link to the program.
 set(VIRELDA_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/virelda)
 
 # Everything it links is a system library: no search path may end up in the installed binary
@@ -10,7 +10,7 @@ set(VIRELDA_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/virelda)
 set_target_properties(virelda PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS virelda RUNTIME DESTINATION ${VIRELDA_INSTALL_APPDIR})
-install(FILES ${VIRELDA_BIN_DIR}/blip.wav DESTINATION ${VIRELDA_INSTALL_APPDIR})
+install(FILES ${VIRELDA_BIN_DIR}/blip.wav ${VIRELDA_BIN_DIR}/noise.wav DESTINATION ${VIRELDA_INSTALL_APPDIR})
 
 # The link is made once here and installed as a link, so it stays relative under any DESTDIR
 # and under the packaging prefix.

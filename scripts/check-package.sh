@@ -183,6 +183,7 @@ check_layout() {
     *) fail "the program lives in $appdir, not in a folder of its own under $root/usr/lib" ;;
     esac
     [ -f "$appdir/blip.wav" ] || fail "no blip.wav beside the program in $appdir"
+    [ -f "$appdir/noise.wav" ] || fail "no noise.wav beside the program in $appdir"
     if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
         fail "the program carries a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
     fi
@@ -197,7 +198,7 @@ check_layout() {
     [ -f "$root/usr/share/metainfo/$app_id.metainfo.xml" ] || fail "no $root/usr/share/metainfo/$app_id.metainfo.xml"
     gzip -t "$root/usr/share/man/man1/virelda.1.gz" 2>/dev/null || fail "no manual page $root/usr/share/man/man1/virelda.1.gz"
     check_manual_files "$root"
-    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page and the files it names"
+    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav and noise.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page and the files it names"
 }
 
 # Every path that the manual page's FILES section names is there: the program's own (in a folder

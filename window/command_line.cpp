@@ -1,10 +1,12 @@
 // The program's command line, read with Qt's parser and answered in the GNU manner.
 #include "command_line.h"
+#include "built_in_sounds.h"
 #include "regular_file.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 #ifndef VIRELDA_VERSION
 #error "VIRELDA_VERSION must be defined by the build"
@@ -28,9 +30,10 @@ base::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QString());
     const QCommandLineOption device(QStringLiteral("device"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption hrtf(QStringLiteral("hrtf"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption sound(QStringLiteral("sound"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption listDevices(QStringLiteral("list-devices"), QString());
     const QCommandLineOption listHrtf(QStringLiteral("list-hrtf"), QString());
-    parser.addOptions({ help, version, device, hrtf, listDevices, listHrtf });
+    parser.addOptions({ help, version, device, hrtf, sound, listDevices, listHrtf });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -68,6 +71,8 @@ base::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
         line.device = parser.values(device).constLast();
     if (parser.isSet(hrtf))
         line.hrtf = parser.values(hrtf).constLast();
+    if (parser.isSet(sound))
+        line.sound = parser.values(sound).constLast();
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         return Refusal(QStringLiteral("only one FILE can be given, '%1' is one too many")
@@ -89,6 +94,8 @@ QString HelpText()
             "\n"
             "      --device=NAME   play on the output device NAME instead of the default one\n"
             "      --hrtf=NAME     render Medium and High quality with the HRTF data set NAME\n"
+            "      --sound=NAME    load the built-in sound NAME: blip (blip.wav, the default)\n"
+            "                        or noise (noise.wav, bursts of pink noise); FILE outranks it\n"
             "      --list-devices  print the names of the output devices and exit\n"
             "      --list-hrtf     print the names of the HRTF data sets and exit\n"
             "  -h, --help          display this help and exit\n"
@@ -116,6 +123,22 @@ QStringList UnknownName(const QString &what, const QString &name,
     for (const std::string &valid : offered)
         lines << QStringLiteral("  ") + QString::fromStdString(valid);
     return lines;
+}
+
+QStringList UnknownSound(const QString &name)
+{
+    QStringList lines { QStringLiteral("unknown sound '%1'; the built-in sounds are:").arg(name) };
+    for (const BuiltInSound &known : BuiltInSounds())
+        lines << QStringLiteral("  ") + QLatin1String(known.name);
+    return lines;
+}
+
+QString SoundFileFor(const CommandLine &line, const QString &programFolder)
+{
+    if (!line.file.isEmpty())
+        return QFileInfo(line.file).absoluteFilePath();
+    const BuiltInSound *sound = FindBuiltInSound(line.sound);
+    return sound ? BuiltInSoundFile(*sound, programFolder) : QString();
 }
 
 QString VersionText()

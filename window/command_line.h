@@ -21,6 +21,8 @@ struct CommandLine
     /// The output device and the HRTF data set asked for by name; empty for the defaults.
     QString device;
     QString hrtf;
+    /// The built-in sound asked for by name, as given; empty for blip.wav. FILE outranks it.
+    QString sound;
 };
 
 /// Reads the arguments (the program's name first) the way GNU programs do: options anywhere,
@@ -41,6 +43,14 @@ QString NameList(const std::vector<std::string> &names);
 /// naming it, without the program's name, then the names it does offer, one a line.
 QStringList UnknownName(const QString &what, const QString &name,
                         const std::vector<std::string> &offered);
+
+/// The refusal of a built-in sound's name that is not one: the line naming it, then the names
+/// there are, one a line.
+QStringList UnknownSound(const QString &name);
+
+/// The sound file the window is to load: FILE made absolute, else the built-in sound asked for
+/// (see BuiltInSoundFile), else empty for blip.wav. The sound's name must be a known one.
+QString SoundFileFor(const CommandLine &line, const QString &programFolder);
 
 /// Fails when the sound file cannot be opened for reading, with the system's words as the
 /// reason. Only a regular file counts: a directory, a pipe or a device is refused.

@@ -1,12 +1,12 @@
 // Start: the command line, then the application, its one window, and the event loop until the
 // window closes.
+#include "built_in_sounds.h"
 #include "command_line.h"
 #include "engine_settings.h"
 #include "main_window.h"
 #include "output_choice.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -182,6 +182,12 @@ int main(int argc, char *argv[])
             return kUsageError;
         }
     }
+    // Checked even beside a FILE, which outranks it: a mistyped name is told, not ignored.
+    if (!line.sound.isEmpty() && !window::FindBuiltInSound(line.sound)) {
+        const QStringList refusal = window::UnknownSound(line.sound);
+        window::PrintError(refusal.constFirst(), refusal.mid(1));
+        return kUsageError;
+    }
     // Names the engine does not know are refused now, not at Initialise.
     if (!line.device.isEmpty()) {
         if (auto code
@@ -205,8 +211,8 @@ int main(int argc, char *argv[])
     window::frmMain frmMain;
     if (frmMain.Failed())
         return 1;
-    if (!line.file.isEmpty())
-        frmMain.SetSoundFile(QFileInfo(line.file).absoluteFilePath());
+    if (const QString file = window::SoundFileFor(line, window::ProgramFolder()); !file.isEmpty())
+        frmMain.SetSoundFile(file);
     frmMain.SetOutputChoice({ line.device.toStdString(), line.hrtf.toStdString() });
     frmMain.show();
     const int code = app.exec();

@@ -137,6 +137,9 @@ void frmMain::createControls()
     new OutputMenu(lblStatus,
                    { [this] { return output_; },
                      [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
+                     [this] { return soundFile_; },
+                     [this](const QString &file) { SetSoundFile(file); },
+                     [this] { return services_.programFolder(); },
                      [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] {
                              // A list the engine cannot give is told; the sound plays on.

@@ -1,9 +1,11 @@
 // The status line's context menu of output devices and HRTF data sets.
 #include "output_menu.h"
+#include "built_in_sounds.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
@@ -47,6 +49,32 @@ void AddChoices(QMenu *menu, const std::vector<std::string> &offered, const std:
         add(MenuText(chosen) + QStringLiteral(" (not offered now)"), chosen);
 }
 
+/// The built-in sounds by their files, the current one checked; a file of the user's (given on
+/// the command line or dropped) last, checked.
+void AddSounds(QMenu *menu, const QString &folder, const QString &current,
+               const std::function<void(const QString &)> &choose)
+{
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
+    bool builtIn = false;
+    const auto add = [&](const QString &text, const QString &file) {
+        QAction *action = menu->addAction(QString(text).replace(u'&', QStringLiteral("&&")));
+        action->setCheckable(true);
+        action->setChecked(file == current);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [choose, file] { choose(file); });
+    };
+    for (const BuiltInSound &sound : BuiltInSounds()) {
+        const QString file = BuiltInSoundFile(sound, folder);
+        builtIn = builtIn || file == current;
+        add(QLatin1String(sound.file), file);
+    }
+    if (!builtIn) {
+        menu->addSeparator();
+        add(QFileInfo(current).fileName(), current);
+    }
+}
+
 } // namespace
 
 OutputMenu::OutputMenu(QWidget *statusLine, Hooks hooks)
@@ -55,7 +83,8 @@ OutputMenu::OutputMenu(QWidget *statusLine, Hooks hooks)
     // Reached with Tab, so that the keyboard can open the menu too.
     statusLine_->setFocusPolicy(Qt::StrongFocus);
     statusLine_->setToolTip(QStringLiteral(
-            "Right click, or Shift+F10, to choose the output device and the HRTF data set"));
+            "Right click, or Shift+F10, to choose the output device, the HRTF data set and the "
+            "sound"));
     statusLine_->installEventFilter(this);
 }
 
@@ -93,6 +122,9 @@ base::Status OutputMenu::open(const QPoint &at)
         choice.hrtf = name;
         hooks_.choose(choice);
     });
+    QMenu *soundMenu = menu->addMenu(QStringLiteral("Sound"));
+    soundMenu->setObjectName(QStringLiteral("soundMenu"));
+    AddSounds(soundMenu, hooks_.programFolder(), hooks_.soundFile(), hooks_.chooseSoundFile);
     open_ = menu;
     menu->popup(statusLine_->mapToGlobal(at));
     return base::Status::Ok();

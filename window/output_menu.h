@@ -1,5 +1,5 @@
 // The status line's context menu: which output device and HRTF data set the next Initialise
-// asks for.
+// asks for, and which sound it loads.
 #pragma once
 
 #include "output_choice.h"
@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -17,8 +18,9 @@ class QWidget;
 namespace window {
 
 /// Opens on the status line by right click, the Menu key or Shift+F10, with the "Output
-/// device" and "HRTF data set" submenus: "Default" and what the engine offers, the current
-/// choice checked. It only records the choice; Initialise acts on it.
+/// device" and "HRTF data set" submenus ("Default" and what the engine offers) and the "Sound"
+/// submenu (the built-in sounds, blip.wav first), the current choice checked. It only records
+/// the choice; the window acts on it.
 class OutputMenu : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,12 @@ public:
         std::function<sound::OutputChoice()> chosen;
         /// Records a new choice.
         std::function<void(const sound::OutputChoice &)> choose;
+        /// The sound file the next Initialise loads, empty for blip.wav.
+        std::function<QString()> soundFile;
+        /// Records a new one.
+        std::function<void(const QString &)> chooseSoundFile;
+        /// The program's folder, which holds the built-in sounds.
+        std::function<QString()> programFolder;
         /// Runs a step of the menu's own as the window runs its handlers: not at all once the
         /// window is closing, and a failure takes the window's fatal path.
         std::function<void(const std::function<base::Status()> &)> run;

@@ -97,12 +97,15 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
                    const QFontMetrics &metrics, int width)
 {
     QString text = StatusText(report, chosenAlgorithm, chosenOutput);
-    if (file.chosen.isEmpty())
-        return text;
     const bool loaded = report.built && file.loaded == file.chosen;
+    // Back to blip.wav from another sound: the other one plays until Initialise.
+    if (file.chosen.isEmpty() && (loaded || !report.built))
+        return text;
     const QString lead = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
-    const QString name = metrics.elidedText(QFileInfo(file.chosen).fileName(), Qt::ElideMiddle,
-                                            width - metrics.horizontalAdvance(lead));
+    const QString chosen = file.chosen.isEmpty() ? QStringLiteral("blip.wav")
+                                                 : QFileInfo(file.chosen).fileName();
+    const QString name
+            = metrics.elidedText(chosen, Qt::ElideMiddle, width - metrics.horizontalAdvance(lead));
     return text + u'\n' + lead + name;
 }
 

@@ -27,9 +27,10 @@ struct SoundFileNames
 QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
                    const sound::OutputChoice &chosenOutput = {});
 
-/// That text and, under it, the line naming the user's sound file: "Sound: " once the built
-/// scene plays it, "Initialise loads " until then. blip.wav goes without saying. The file's name
-/// is elided in the middle to fit a line of width pixels in metrics' font.
+/// That text and, under it, the line naming the sound file: "Sound: " once the built scene
+/// plays it, "Initialise loads " until then. blip.wav goes without saying unless another sound
+/// plays. The file's name is elided in the middle to fit a line of width pixels in metrics'
+/// font.
 QString StatusText(const sound::SceneReport &report, const std::string &chosenAlgorithm,
                    const sound::OutputChoice &chosenOutput, const SoundFileNames &file,
                    const QFontMetrics &metrics, int width);

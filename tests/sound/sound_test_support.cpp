@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numbers>
 
@@ -129,6 +130,59 @@ double FrequencyHz(const std::vector<float> &samples, int rate)
     if (crossings < 2)
         return 0;
     return (crossings - 1) * rate / (last - first);
+}
+
+namespace {
+
+/// In place, radix 2; the size a power of two.
+void Fft(std::vector<std::complex<double>> &x)
+{
+    const std::size_t n = x.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step
+                = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+        for (std::size_t start = 0; start < n; start += length) {
+            std::complex<double> w = 1;
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> even = x[start + k];
+                const std::complex<double> odd = w * x[start + k + length / 2];
+                x[start + k] = even + odd;
+                x[start + k + length / 2] = even - odd;
+                w *= step;
+            }
+        }
+    }
+}
+
+} // namespace
+
+double BandDb(const std::vector<float> &samples, int rate, double fromHz, double toHz)
+{
+    constexpr std::size_t kSize = 4096;
+    double energy = 0;
+    std::vector<std::complex<double>> stretch(kSize);
+    for (std::size_t start = 0; start + kSize <= samples.size(); start += kSize / 2) {
+        for (std::size_t i = 0; i < kSize; ++i) {
+            const double hann
+                    = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kSize);
+            stretch[i] = hann * samples[start + i];
+        }
+        Fft(stretch);
+        for (std::size_t bin = 0; bin <= kSize / 2; ++bin) {
+            const double hz = static_cast<double>(bin) * rate / kSize;
+            if (hz >= fromHz && hz < toHz)
+                energy += std::norm(stretch[bin]);
+        }
+    }
+    return 10 * std::log10(energy + 1e-30);
 }
 
 EngineReport AskTheEngine(int loopbackRate, bool hrtf)

@@ -49,6 +49,9 @@ double RmsDb(const std::vector<float> &samples);
 double LagMs(const Heard &heard, int rate, double maxLagMs);
 /// The frequency of a steady tone, from its rising zero crossings.
 double FrequencyHz(const std::vector<float> &samples, int rate);
+/// The energy of the frequencies from fromHz up to (not including) toHz, in dB: the power
+/// spectrum averaged over Hann-windowed stretches of 4096 samples, half overlapping.
+double BandDb(const std::vector<float> &samples, int rate, double fromHz, double toHz);
 
 /// What OpenAL Soft itself reports of a device the test opens on its own, as any program would:
 /// the names and numbers that differ between its releases, for tests to compare with.

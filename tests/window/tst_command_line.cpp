@@ -126,6 +126,17 @@ private slots:
         QTest::newRow("device and set, and no display")
                 << QStringList { "--device=No Output", "--hrtf=" + kOwnSet } << 1 << QString()
                 << "virelda: cannot open a window: could not connect to display\n";
+        // The built-in sounds by name; a FILE outranks them, but a wrong name is still told.
+        QTest::newRow("--sound=noise")
+                << QStringList { "--sound=noise" } << kRunning << QString() << QString();
+        QTest::newRow("--sound=blip, with FILE") << QStringList { "--sound", "blip", "mine.wav" }
+                                                 << kRunning << QString() << QString();
+        QTest::newRow("unknown sound")
+                << QStringList { "--sound=bell" } << 2 << QString()
+                << "virelda: unknown sound 'bell'; the built-in sounds are:\n  blip\n  noise\n";
+        QTest::newRow("unknown sound, with FILE")
+                << QStringList { "mine.wav", "--sound=Noise" } << 2 << QString()
+                << "virelda: unknown sound 'Noise'; the built-in sounds are:\n  blip\n  noise\n";
         QTest::newRow("an empty name is the default")
                 << QStringList { "--device=", "--hrtf=" } << kRunning << QString() << QString();
     }

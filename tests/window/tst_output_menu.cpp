@@ -1,6 +1,7 @@
-// The status line's menu of output devices and HRTF data sets, in the window with the real
-// engine: what it lists and checks, how the mouse and the keyboard open it, a choice reaching
-// the next Initialise (and what a listener then hears), and an output that has gone.
+// The status line's menu of output devices, HRTF data sets and sounds, in the window with the
+// real engine: what it lists and checks, how the mouse and the keyboard open it, a choice
+// reaching the next Initialise (and what a listener then hears), and an output that has gone.
+#include "command_line.h"
 #include "own_hrtf_set.h"
 #include "sound_test_support.h"
 #include "wide_head_set.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -78,6 +80,14 @@ void Choose(QMenu *menu, const char *submenu, const QString &text)
     qFatal("no choice %s", qPrintable(text));
 }
 
+/// The energy of both ears from fromHz to toHz, in dB.
+double HeardDb(const soundtest::Heard &heard, double fromHz, double toHz)
+{
+    const double left = soundtest::BandDb(heard.left, soundtest::kRate, fromHz, toHz);
+    const double right = soundtest::BandDb(heard.right, soundtest::kRate, fromHz, toHz);
+    return 10 * std::log10(std::pow(10, left / 10) + std::pow(10, right / 10));
+}
+
 QStringList Names(const base::Result<std::vector<std::string>> &names)
 {
     QStringList texts;
@@ -125,6 +135,8 @@ private slots:
         const QString wideHead = soundtest::InstallWideHeadSet(data_.path());
         QVERIFY2(wideHead.isEmpty(), qPrintable(wideHead));
         // Noise correlates sharply: the lag between the ears stands out.
+        QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
+                            data_.filePath("mine.wav")));
         QVERIFY(soundtest::WriteWav(data_.filePath("noise.wav").toStdString(), SF_FORMAT_PCM_16,
                                     soundtest::kRate, 1, soundtest::kRate, soundtest::Noise()));
         // Last among the system's data folders, so that it is not the engine's default and
@@ -147,7 +159,7 @@ private slots:
         frmMain &window = shown();
         QMenu *menu = RightClick(window);
         QVERIFY(menu);
-        QCOMPARE(Choices(menu), QStringList({ "Output device", "HRTF data set" }));
+        QCOMPARE(Choices(menu), QStringList({ "Output device", "HRTF data set", "Sound" }));
         QCOMPARE(Choices(Submenu(menu, "outputDeviceMenu")),
                  QStringList("*Default") + Names(sound::ListOutputDevices()));
         const QStringList sets = Names(sound::ListHrtfDataSets());
@@ -241,6 +253,94 @@ private slots:
         QVERIFY(std::abs(soundtest::LagMs(heard, soundtest::kRate, 2)) < 0.05);
         QVERIFY(!status->text().contains("next Initialise"));
         QVERIFY(errors_->errors.empty());
+    }
+
+    // The broadband sound chosen in the menu or on the command line, and blip.wav, as a
+    // listener hears them: the noise carries as much above 4 kHz, where the height cues lie, as
+    // below 1 kHz; the blip next to nothing up there.
+    void soundChosen_data()
+    {
+        QTest::addColumn<QString>("menuChoice"); // empty: none
+        QTest::addColumn<QStringList>("arguments"); // after the program's name
+        QTest::addColumn<QString>("named"); // in the status line; empty for blip.wav
+        QTest::addColumn<QStringList>("menu"); // the Sound submenu then
+        QTest::addColumn<bool>("broadband");
+        const QString noise = qEnvironmentVariable("VIRELDA_BIN_DIR") + "/noise.wav";
+        const QStringList onNoise { "blip.wav", "*noise.wav" };
+        const QStringList onBlip { "*blip.wav", "noise.wav" };
+        QTest::newRow("menu: noise.wav")
+                << "noise.wav" << QStringList() << "noise.wav" << onNoise << true;
+        QTest::newRow("--sound=noise")
+                << QString() << QStringList("--sound=noise") << "noise.wav" << onNoise << true;
+        QTest::newRow("FILE outranks --sound=blip")
+                << QString() << QStringList({ "--sound=blip", noise }) << "noise.wav" << onNoise
+                << true;
+        QTest::newRow("--sound=blip")
+                << QString() << QStringList("--sound=blip") << QString() << onBlip << false;
+        QTest::newRow("menu: blip.wav")
+                << "blip.wav" << QStringList() << QString() << onBlip << false;
+        // The user's own file (here a copy of the blip) is listed last, checked.
+        QTest::newRow("FILE outranks --sound=noise")
+                << QString() << QStringList({ data_.filePath("mine.wav"), "--sound=noise" })
+                << "mine.wav" << QStringList({ "blip.wav", "noise.wav", "*mine.wav" }) << false;
+    }
+    void soundChosen()
+    {
+        QFETCH(QString, menuChoice);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        QFETCH(QStringList, menu);
+        QFETCH(bool, broadband);
+        frmMain &window = shown();
+        if (!menuChoice.isEmpty()) {
+            Choose(RightClick(window), "soundMenu", menuChoice);
+        } else {
+            // As the program starts.
+            const auto line = window::ParseCommandLine(QStringList("virelda") + arguments);
+            QVERIFY(line);
+            const QString file
+                    = window::SoundFileFor(line.value(), qEnvironmentVariable("VIRELDA_BIN_DIR"));
+            if (!file.isEmpty())
+                window.SetSoundFile(file);
+        }
+        QLabel *status = StatusLine(window);
+        QCOMPARE(status->text(),
+                 named.isEmpty() ? QStringLiteral("Not initialised")
+                                 : "Not initialised\nInitialise loads " + named);
+        QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")), menu);
+        OpenMenu()->close();
+
+        click(window, "cmdLoad");
+        click(window, "cmdBegin");
+        QVERIFY(errors_->errors.empty());
+        if (named.isEmpty())
+            QVERIFY2(!status->text().contains(".wav"), qPrintable(status->text()));
+        else
+            QVERIFY2(status->text().endsWith("\nSound: " + named), qPrintable(status->text()));
+        // A loop and more of either.
+        soundtest::Heard settling;
+        soundtest::Heard played;
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), soundtest::kRate / 2, played));
+        const double low = HeardDb(played, 0, 1000);
+        const double high = HeardDb(played, 4000, soundtest::kRate / 2.0);
+        qInfo("above 4 kHz %.1f dB, below 1 kHz %.1f dB: %+.1f dB", high, low, high - low);
+        if (broadband)
+            QVERIFY2(std::abs(high - low) <= 10, qPrintable(QString::number(high - low)));
+        else
+            QVERIFY2(high - low < -20, qPrintable(QString::number(high - low)));
+
+        if (named.isEmpty())
+            return;
+        // Back to blip.wav: the other sound plays on until Initialise, which the status line tells.
+        Choose(RightClick(window), "soundMenu", QStringLiteral("blip.wav"));
+        QVERIFY2(status->text().endsWith("\nInitialise loads blip.wav"),
+                 qPrintable(status->text()));
+        click(window, "cmdLoad");
+        QVERIFY(errors_->errors.empty());
+        QVERIFY2(!status->text().contains(".wav"), qPrintable(status->text()));
+        QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")).filter("*"),
+                 QStringList("*blip.wav"));
     }
 
     void deviceChosenFromTheMenu()

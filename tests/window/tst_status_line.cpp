@@ -185,6 +185,10 @@ private slots:
                                         << "Sound: mine.wav";
         QTest::newRow("the one loaded, once the scene is gone")
                 << false << "/music/mine.wav" << "/music/mine.wav" << "Initialise loads mine.wav";
+        QTest::newRow("blip.wav again after another was loaded")
+                << true << "" << "/opt/virelda/noise.wav" << "Initialise loads blip.wav";
+        QTest::newRow("blip.wav again, once the scene is gone")
+                << false << "" << "/opt/virelda/noise.wav" << "";
     }
     void soundFile()
     {
