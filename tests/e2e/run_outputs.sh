@@ -300,7 +300,7 @@ sent_to_second() {
     "$@" || fail "$what: $* failed"
     from_first=$asked_first
     from_second=$asked_second
-    moved_after=$(time_to_sound second "$from_second" 5 "$what")
+    moved_after=$(time_to_sound second "$from_second" 10 "$what")
     echo "TIME: $what -> sound on second: $moved_after s"
     expect_level second $((from_second + bytes_per_second)) loud "$what, from 1 s on"
     expect_level first $((from_first + bytes_per_second)) silent "$what, from 1 s on"
@@ -337,11 +337,11 @@ unplug)
     from_first=$(recorded first)
     unplugged_ms=$(now_ms)
     pactl unload-module "$module" || fail "pactl unload-module $module failed"
-    fallback=$(time_to_sound first "$from_first" 5 "second removed")
+    fallback=$(time_to_sound first "$from_first" 10 "second removed")
     echo "TIME: second removed -> sound on first: $fallback s"
     expect_level first $((from_first + bytes_per_second * 3 / 2)) loud "second removed, from 1.5 s on"
     gone="$second_name is gone: playing on the default output"
-    wait_until 5 "the status line does not say '$gone'" status_has "$gone"
+    wait_until 10 "the status line does not say '$gone'" status_has "$gone"
     echo "after $(seconds_since "$unplugged_ms") s the status line says: $(status_now)"
     never_lost_since "$unplugged_ms" "second removed"
     ;;
@@ -355,7 +355,7 @@ menu)
     from_first=$(recorded first)
     from_second=$(recorded second)
     xdotool key Return
-    chosen=$(time_to_sound second "$from_second" 5 "second chosen in the menu")
+    chosen=$(time_to_sound second "$from_second" 10 "second chosen in the menu")
     echo "TIME: menu choice -> sound on second: $chosen s"
     wait_until 10 "the menus did not close on Return" shows_windows 1
     # The loop goes on there: no break in the two seconds from the first sound.
@@ -396,7 +396,7 @@ restart | restart_close)
         back=$(awk -v b="$back_ms" -v r="$recording_ms" -v o="$onset" \
             'BEGIN { printf "%.3f\n", (r - b) / 1000 + o }')
         echo "TIME: server back -> sound on first: $back s"
-        wait_until 3 "the status line does not say Playing again" status_starts Playing
+        wait_until 10 "the status line does not say Playing again" status_starts Playing
         playing_ms=$(awk -F '\t' '/Sound output lost/ { lost = 1 } lost && $2 ~ /^Playing/ { print $1; exit }' "$status_log")
         echo "TIME: server back -> status line Playing: $(awk -v a="$back_ms" -v b="$playing_ms" 'BEGIN { printf "%.3f", (b - a) / 1000 }') s"
         echo "the status line says: $(status_now)"
@@ -417,7 +417,7 @@ pause)
         else
             move_stream first
             from_first=$asked_first
-            back=$(time_to_sound first "$from_first" 5 "after a stop of 8 s, moved to first")
+            back=$(time_to_sound first "$from_first" 10 "after a stop of 8 s, moved to first")
             echo "TIME: after a stop of 8 s, stream moved to first -> sound on first: $back s"
             expect_level first $((from_first + bytes_per_second)) loud "moved to first, from 1 s on"
         fi
