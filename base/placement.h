@@ -1,5 +1,5 @@
-// Where the source stands on the plan, from the angle and distance controls. Pure
-// arithmetic, shared by the sound scene and the view, which draws the disc at the same angle.
+// Where the source stands, from the angle, distance and elevation controls. Pure arithmetic,
+// shared by the sound scene and the view, which draws the disc where the sound is.
 #pragma once
 
 #include <cmath>
@@ -30,6 +30,35 @@ inline PlanePosition PlaceSource(std::int16_t angleDegrees, std::int16_t distanc
     const double radians = AngleRadians(angleDegrees);
     return { static_cast<float>(distanceMetres * std::cos(radians)),
              static_cast<float>(distanceMetres * std::sin(radians)) };
+}
+
+/// A point in space: +X to the listener's right, +Y up, +Z ahead.
+struct SpacePosition
+{
+    float x = 0;
+    float y = 0;
+    float z = 0;
+};
+
+/// The share of the full distance that lies along the horizontal plane at an elevation in
+/// whole degrees: exactly 1 when level, so a level source stands where PlaceSource puts it.
+inline double HorizontalShare(std::int16_t elevationDegrees)
+{
+    return std::cos(AngleRadians(elevationDegrees));
+}
+
+/// Where the source stands for an angle around the listener, a full distance from them and an
+/// elevation above (positive) or below the horizontal plane, all in whole units. Its foot on
+/// the plane is at the angle and the horizontal share of the distance; level (elevation 0) it
+/// is PlaceSource's point, bit for bit, at height 0.
+inline SpacePosition PlaceSourceInSpace(std::int16_t angleDegrees, std::int16_t distanceMetres,
+                                        std::int16_t elevationDegrees)
+{
+    const double radians = AngleRadians(angleDegrees);
+    const double reach = distanceMetres * HorizontalShare(elevationDegrees);
+    return { static_cast<float>(reach * std::cos(radians)),
+             static_cast<float>(distanceMetres * std::sin(AngleRadians(elevationDegrees))),
+             static_cast<float>(reach * std::sin(radians)) };
 }
 
 } // namespace base

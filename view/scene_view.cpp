@@ -42,25 +42,48 @@ QPoint ArrowArmPoint(float radians)
              RoundToPixel(kSceneCentre + kArmLength * std::sin(angle)) };
 }
 
-std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres)
+std::optional<QPointF> DiscCentre(std::int16_t angleDegrees, std::int16_t distanceMetres,
+                                  std::int16_t elevationDegrees)
 {
     const int pixels = kPixelsPerMetre * distanceMetres;
     if (pixels < std::numeric_limits<std::int16_t>::min()
         || pixels > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
-    const double radius = static_cast<std::int16_t>(pixels);
+    // The share is exactly 1 when level: the plan is then as it always was.
+    const double radius
+            = static_cast<std::int16_t>(pixels) * base::HorizontalShare(elevationDegrees);
     const double theta = base::AngleRadians(angleDegrees);
     return QPointF(static_cast<float>(kSceneCentre + radius * std::cos(theta)),
                    static_cast<float>(kSceneCentre + radius * std::sin(theta)));
 }
 
-PlanPlace PlaceAt(QPointF point)
+std::optional<HeightMark> HeightMarkOf(std::int16_t angleDegrees, std::int16_t distanceMetres,
+                                       std::int16_t elevationDegrees)
+{
+    const std::optional<QPointF> centre
+            = DiscCentre(angleDegrees, distanceMetres, elevationDegrees);
+    if (!centre)
+        return std::nullopt;
+    const base::SpacePosition place
+            = base::PlaceSourceInSpace(angleDegrees, distanceMetres, elevationDegrees);
+    // Screen Y grows downwards: a source above the plane has its mark up the picture.
+    const int height = RoundToPixel(double(place.y) * kPixelsPerMetre);
+    if (height == 0)
+        return std::nullopt;
+    const QPoint foot(RoundToPixel(centre->x()), RoundToPixel(centre->y()));
+    return HeightMark { foot, foot - QPoint(0, height) };
+}
+
+PlanPlace PlaceAt(QPointF point, std::int16_t elevationDegrees)
 {
     const double dx = point.x() - kSceneCentre;
     const double dy = point.y() - kSceneCentre;
     PlanPlace place;
-    // Far beyond the plan the distance is only ever held to the largest one.
-    const double metres = std::hypot(dx, dy) / kPixelsPerMetre;
+    // Far beyond the plan, or straight overhead where any reach is a great distance, the
+    // distance is only ever held to the largest one.
+    const double share = std::abs(base::HorizontalShare(elevationDegrees));
+    const double reach = std::hypot(dx, dy) / kPixelsPerMetre;
+    const double metres = reach < share * 1e6 ? reach / share : 1e6;
     place.distanceMetres = static_cast<int>(std::lround(std::min(metres, 1e6)));
     if (dx != 0 || dy != 0) {
         // Screen Y grows downwards, as space Z does: atan2 gives the plan's own angle.
@@ -70,9 +93,11 @@ PlanPlace PlaceAt(QPointF point)
     return place;
 }
 
-bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres)
+bool OnDisc(QPointF point, std::int16_t angleDegrees, std::int16_t distanceMetres,
+            std::int16_t elevationDegrees)
 {
-    const std::optional<QPointF> centre = DiscCentre(angleDegrees, distanceMetres);
+    const std::optional<QPointF> centre
+            = DiscCentre(angleDegrees, distanceMetres, elevationDegrees);
     if (!centre)
         return false;
     // The outline is one pixel wide, half of it outside the radius.
@@ -115,14 +140,29 @@ base::Status Update_Display(PictureBox &picDisplay, SceneViewHost &host)
     // Read after the yield, so the disc shows the controls as they are now.
     const std::int16_t angle = host.Angle();
     const std::int16_t distance = host.Distance();
-    const std::optional<QPointF> centre = DiscCentre(angle, distance);
+    const std::int16_t elevation = host.Elevation();
+    const std::optional<QPointF> centre = DiscCentre(angle, distance, elevation);
     if (!centre) {
         return base::Error { "Update_Display",
                              "a distance of " + std::to_string(distance)
                                      + " m does not fit the view" };
     }
-    return picDisplay.Circle(static_cast<float>(centre->x()), static_cast<float>(centre->y()),
-                             kDiscRadius, kSourceOutline);
+    if (auto status
+        = picDisplay.Circle(static_cast<float>(centre->x()), static_cast<float>(centre->y()),
+                            kDiscRadius, kSourceOutline);
+        !status)
+        return status;
+    // Over the disc, so that a low height still shows.
+    const std::optional<HeightMark> mark = HeightMarkOf(angle, distance, elevation);
+    if (!mark)
+        return base::Status::Ok();
+    const auto f = [](int v) { return static_cast<float>(v); };
+    if (auto status = picDisplay.Line(f(mark->foot.x()), f(mark->foot.y()), f(mark->top.x()),
+                                      f(mark->top.y()), kSourceOutline);
+        !status)
+        return status;
+    return picDisplay.Line(f(mark->top.x() - kCrossbarHalf), f(mark->top.y()),
+                           f(mark->top.x() + kCrossbarHalf), f(mark->top.y()), kSourceOutline);
 }
 
 } // namespace view

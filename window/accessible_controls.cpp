@@ -159,14 +159,16 @@ void AccessibleReadout::describe()
     bar_->setAccessibleDescription(SpokenReadout(unit_, bar_->value(), bar_->minimum()));
 }
 
-void DescribePlan(view::PictureBox *plan, const QScrollBar *angle, const QScrollBar *distance)
+void DescribePlan(view::PictureBox *plan, const QScrollBar *angle, const QScrollBar *distance,
+                  const QScrollBar *elevation)
 {
-    const auto describe = [plan, angle, distance] {
+    const auto describe = [plan, angle, distance, elevation] {
         plan->setAccessibleDescription(PlanWords(static_cast<std::int16_t>(angle->value()),
-                                                 static_cast<std::int16_t>(distance->value())));
+                                                 static_cast<std::int16_t>(distance->value()),
+                                                 static_cast<std::int16_t>(elevation->value())));
     };
-    QObject::connect(angle, &QScrollBar::valueChanged, plan, describe);
-    QObject::connect(distance, &QScrollBar::valueChanged, plan, describe);
+    for (const QScrollBar *bar : { angle, distance, elevation })
+        QObject::connect(bar, &QScrollBar::valueChanged, plan, describe);
     describe();
 }
 

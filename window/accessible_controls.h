@@ -46,7 +46,8 @@ private:
 };
 
 /// Keeps the plan's description saying, in words, where the source is (see PlanWords).
-void DescribePlan(view::PictureBox *plan, const QScrollBar *angle, const QScrollBar *distance);
+void DescribePlan(view::PictureBox *plan, const QScrollBar *angle, const QScrollBar *distance,
+                  const QScrollBar *elevation);
 
 /// Puts siblings in this order for assistive technology, which reads a parent's children in
 /// the order they were made. Only their stacking changes: an order that keeps the two option

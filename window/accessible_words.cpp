@@ -35,6 +35,7 @@ double ReadoutValue(ReadoutUnit unit, int value, int minimum)
         return std::round(percent * kHundredthsPerPercent) / kHundredthsPerPercent;
     }
     case ReadoutUnit::Degrees:
+    case ReadoutUnit::Elevation:
     case ReadoutUnit::Metres:
     case ReadoutUnit::Factor:
         break;
@@ -55,6 +56,7 @@ std::optional<int> BarValue(ReadoutUnit unit, double readout, int minimum)
         value = double(minimum) * (1.0 - readout / 100.0);
         break;
     case ReadoutUnit::Degrees:
+    case ReadoutUnit::Elevation:
     case ReadoutUnit::Metres:
     case ReadoutUnit::Factor:
         break;
@@ -72,6 +74,7 @@ double ReadoutStep(ReadoutUnit unit, int smallChange, int minimum)
     case ReadoutUnit::Volume:
         return minimum == 0 ? 0.0 : std::abs(smallChange * 100.0 / minimum);
     case ReadoutUnit::Degrees:
+    case ReadoutUnit::Elevation:
     case ReadoutUnit::Metres:
     case ReadoutUnit::Factor:
         break;
@@ -90,6 +93,11 @@ QString SpokenReadout(ReadoutUnit unit, int value, int minimum)
     switch (unit) {
     case ReadoutUnit::Degrees:
         return Counted(readout, "degree", "degrees");
+    case ReadoutUnit::Elevation:
+        if (readout == 0)
+            return Counted(readout, "degree", "degrees");
+        return Counted(std::abs(readout), "degree", "degrees")
+                + QLatin1String(readout > 0 ? " up" : " down");
     case ReadoutUnit::Metres:
         return Counted(readout, "metre", "metres");
     case ReadoutUnit::Factor:

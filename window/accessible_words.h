@@ -10,6 +10,7 @@ namespace window {
 /// The unit a scroll bar's readout shows its value in.
 enum class ReadoutUnit {
     Degrees, ///< the value itself
+    Elevation, ///< the value itself, in degrees up (positive) or down, read "30 degrees up"
     Metres, ///< the value itself
     Factor, ///< the value itself, read "4x"
     Velocity, ///< tenths of a metre per second, read in metres per second

@@ -154,7 +154,7 @@ void frmMain::createControls()
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     picDisplay->setFocus();
-    drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance);
+    drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance, scrlElevation);
 
     ChooseFont(this, form.boxes);
     // Labels follow their text from the place the layout gives them.
@@ -213,7 +213,7 @@ void frmMain::describeForAssistiveTechnology()
     // One at a time, each after those of its group read before it.
     for (QWidget *widget : order)
         SetReadingOrder({ widget });
-    DescribePlan(picDisplay, scrlAngle, scrlDistance);
+    DescribePlan(picDisplay, scrlAngle, scrlDistance, scrlElevation);
 }
 
 void frmMain::SetSoundFile(const QString &path)
@@ -272,6 +272,11 @@ std::int16_t frmMain::Angle() const
 std::int16_t frmMain::Distance() const
 {
     return static_cast<std::int16_t>(scrlDistance->value());
+}
+
+std::int16_t frmMain::Elevation() const
+{
+    return static_cast<std::int16_t>(scrlElevation->value());
 }
 
 std::int16_t frmMain::volume() const
@@ -405,6 +410,14 @@ void frmMain::scrlDistance_Change()
     });
 }
 
+void frmMain::scrlElevation_Change()
+{
+    handle("scrlElevation_Change", [this] {
+        setReadout(lblElevation, ElevationReadout(Elevation()));
+        placeSource();
+    });
+}
+
 void frmMain::scrlDoppler_Change()
 {
     handle("scrlDoppler_Change", [this] {
@@ -466,7 +479,7 @@ void frmMain::placeSource()
     if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
-    check(sound::MoveSource(scene_, Angle(), Distance()));
+    check(sound::MoveSource(scene_, Angle(), Distance(), Elevation()));
 }
 
 void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)

@@ -63,6 +63,7 @@ public:
     // What the view reads from the window.
     std::int16_t Angle() const override;
     std::int16_t Distance() const override;
+    std::int16_t Elevation() const override;
     void RunPendingEvents() override;
     bool Stopped() const override;
 
@@ -85,6 +86,7 @@ private:
     void cmdEnd_Click();
     void scrlAngle_Change();
     void scrlDistance_Change();
+    void scrlElevation_Change();
     void scrlDoppler_Change();
     void scrlRolloff_Change();
     void scrlVelocity_x_Change();
@@ -100,7 +102,8 @@ private:
 
     /// Writes a value label; the label's size follows its text.
     void setReadout(QLabel *label, const QString &text);
-    /// The angle and distance handlers after their label: redraw, then move the source.
+    /// The angle, distance and elevation handlers after their label: redraw, then move the
+    /// source.
     void placeSource();
     /// Any velocity handler: one axis's label, then all three axes to the source.
     void velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar);

@@ -12,8 +12,9 @@
 
 namespace window {
 
-PlanDrag::PlanDrag(view::PictureBox *plan, QScrollBar *angle, QScrollBar *distance)
-    : QObject(plan), plan_(plan), angle_(angle), distance_(distance)
+PlanDrag::PlanDrag(view::PictureBox *plan, QScrollBar *angle, QScrollBar *distance,
+                   const QScrollBar *elevation)
+    : QObject(plan), plan_(plan), angle_(angle), distance_(distance), elevation_(elevation)
 {
     // Moves without a button tell when the pointer is over the disc.
     plan_->setMouseTracking(true);
@@ -97,7 +98,7 @@ void PlanDrag::follow(QPointF point)
     while (waiting_ && !cancelled_) {
         last = *waiting_;
         waiting_.reset();
-        const view::PlanPlace place = view::PlaceAt(last);
+        const view::PlanPlace place = view::PlaceAt(last, elevation());
         if (place.angleDegrees)
             angle_->setValue(*place.angleDegrees);
         if (cancelled_)
@@ -110,12 +111,17 @@ void PlanDrag::follow(QPointF point)
         showCursor(last);
 }
 
+std::int16_t PlanDrag::elevation() const
+{
+    return static_cast<std::int16_t>(elevation_->value());
+}
+
 void PlanDrag::showCursor(QPointF point)
 {
     if (dragging_)
         plan_->setCursor(Qt::ClosedHandCursor);
     else if (view::OnDisc(point, static_cast<std::int16_t>(angle_->value()),
-                          static_cast<std::int16_t>(distance_->value())))
+                          static_cast<std::int16_t>(distance_->value()), elevation()))
         plan_->setCursor(Qt::OpenHandCursor);
     else
         plan_->unsetCursor();

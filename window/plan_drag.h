@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 
+#include <cstdint>
 #include <optional>
 
 class QMouseEvent;
@@ -25,7 +26,9 @@ class PlanDrag : public QObject
     Q_OBJECT
 public:
     /// The widgets must outlive this object; it becomes a child of the plan.
-    PlanDrag(view::PictureBox *plan, QScrollBar *angle, QScrollBar *distance);
+    /// The elevation is only read: a drag keeps it, and places the disc under the pointer.
+    PlanDrag(view::PictureBox *plan, QScrollBar *angle, QScrollBar *distance,
+             const QScrollBar *elevation);
 
     /// Ends a drag at once, dropping a place not yet passed on: the window is closing.
     void Cancel();
@@ -38,10 +41,12 @@ private:
     QPointF areaPoint(const QMouseEvent *event) const;
     void follow(QPointF point);
     void showCursor(QPointF point);
+    std::int16_t elevation() const;
 
     view::PictureBox *plan_;
     QScrollBar *angle_;
     QScrollBar *distance_;
+    const QScrollBar *elevation_;
     bool dragging_ = false;
     bool cancelled_ = false;
     /// Set while the scroll bars' Change runs, and while a point waits for a yield to end;

@@ -22,12 +22,17 @@ QString SourceDirection(std::int16_t angleDegrees)
     return QLatin1String(kDirections.at(static_cast<std::size_t>(sector)));
 }
 
-QString PlanWords(std::int16_t angleDegrees, std::int16_t distanceMetres)
+QString PlanWords(std::int16_t angleDegrees, std::int16_t distanceMetres,
+                  std::int16_t elevationDegrees)
 {
-    return QStringLiteral("Sound source %1 away, %2: %3")
-            .arg(SpokenReadout(ReadoutUnit::Metres, distanceMetres, 0),
-                 SpokenReadout(ReadoutUnit::Degrees, angleDegrees, 0),
-                 SourceDirection(angleDegrees));
+    QString words = QStringLiteral("Sound source %1 away, %2: %3")
+                            .arg(SpokenReadout(ReadoutUnit::Metres, distanceMetres, 0),
+                                 SpokenReadout(ReadoutUnit::Degrees, angleDegrees, 0),
+                                 SourceDirection(angleDegrees));
+    // Level is what the plan shows by itself; only a height is told.
+    if (elevationDegrees != 0)
+        words += QStringLiteral(", ") + SpokenReadout(ReadoutUnit::Elevation, elevationDegrees, 0);
+    return words;
 }
 
 } // namespace window

@@ -13,7 +13,10 @@ namespace window {
 /// degrees around it.
 QString SourceDirection(std::int16_t angleDegrees);
 
-/// What the plan shows: "Sound source 7 metres away, 180 degrees: to your left".
-QString PlanWords(std::int16_t angleDegrees, std::int16_t distanceMetres);
+/// What the plan shows: "Sound source 7 metres away, 180 degrees: to your left", and for a
+/// source off the horizontal plane its height: "..., 90 degrees: straight ahead, 30 degrees
+/// up". The distance is the full one, not the plan's.
+QString PlanWords(std::int16_t angleDegrees, std::int16_t distanceMetres,
+                  std::int16_t elevationDegrees);
 
 } // namespace window

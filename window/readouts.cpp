@@ -12,6 +12,14 @@ QString AngleReadout(std::int16_t degrees)
     return WholeText(degrees) + QStringLiteral(" deg.");
 }
 
+QString ElevationReadout(std::int16_t degrees)
+{
+    if (degrees == 0)
+        return AngleReadout(0);
+    const auto height = static_cast<std::int16_t>(degrees < 0 ? -degrees : degrees);
+    return AngleReadout(height) + QLatin1String(degrees > 0 ? " up" : " down");
+}
+
 QString DistanceReadout(std::int16_t metres)
 {
     return WholeText(metres) + QStringLiteral(" m.");

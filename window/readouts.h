@@ -12,6 +12,8 @@ namespace window {
 
 /// "3 deg."
 QString AngleReadout(std::int16_t degrees);
+/// "0 deg.", "30 deg. up", "45 deg. down": above or below the horizontal plane.
+QString ElevationReadout(std::int16_t degrees);
 /// "3 m."
 QString DistanceReadout(std::int16_t metres);
 /// "1x": the Doppler and rolloff factors.

@@ -10,6 +10,7 @@ constexpr float kFront[3] = { 0, 0, 1 };
 constexpr float kTop[3] = { 0, 1, 0 };
 // The listener stays where the engine puts it, at the origin: nothing moves it.
 constexpr float kListenerX = 0;
+constexpr float kListenerY = 0;
 constexpr float kListenerZ = 0;
 
 // The source's cone: full level only straight down its axis, -5 dB outside 70 degrees.
@@ -18,11 +19,12 @@ constexpr std::int32_t kConeOutside = 70;
 constexpr std::int32_t kConeOutsideVolume = -500;
 
 /// Aims the source's cone from where it stands at the listener.
-base::Status AimConeAtListener(SoundScene &scene, const base::PlanePosition &place)
+base::Status AimConeAtListener(SoundScene &scene, const base::SpacePosition &place)
 {
     const float towardsX = kListenerX - place.x;
+    const float towardsY = kListenerY - place.y;
     const float towardsZ = kListenerZ - place.z;
-    return scene.Source3D()->SetConeOrientation(towardsX, 0, towardsZ, DS3D_IMMEDIATE);
+    return scene.Source3D()->SetConeOrientation(towardsX, towardsY, towardsZ, DS3D_IMMEDIATE);
 }
 
 } // namespace
@@ -120,8 +122,9 @@ base::Status CompleteSetup(SoundScene &scene, const SceneSettings &now)
     if (auto status = source.SetConeOutsideVolume(kConeOutsideVolume, DS3D_IMMEDIATE); !status)
         return status;
 
-    const base::PlanePosition place = base::PlaceSource(now.angle, now.distance);
-    if (auto status = source.SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+    const base::SpacePosition place
+            = base::PlaceSourceInSpace(now.angle, now.distance, now.elevation);
+    if (auto status = source.SetPosition(place.x, place.y, place.z, DS3D_IMMEDIATE); !status)
         return status;
 
     if (auto status = buffer->SetVolume(now.volume); !status)
@@ -197,12 +200,15 @@ base::Status ReleaseScene(SoundScene &scene)
     return Shutdown(scene);
 }
 
-base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres)
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres,
+                        std::int16_t elevationDegrees)
 {
     if (!scene.Source3D())
         return base::Status::Ok();
-    const base::PlanePosition place = base::PlaceSource(angleDegrees, distanceMetres);
-    if (auto status = scene.Source3D()->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE); !status)
+    const base::SpacePosition place
+            = base::PlaceSourceInSpace(angleDegrees, distanceMetres, elevationDegrees);
+    if (auto status = scene.Source3D()->SetPosition(place.x, place.y, place.z, DS3D_IMMEDIATE);
+        !status)
         return status;
     return AimConeAtListener(scene, place);
 }

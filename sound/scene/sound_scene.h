@@ -36,6 +36,8 @@ struct SceneSettings
     QualityOptions quality;
     std::int16_t angle = 0;
     std::int16_t distance = 0;
+    /// Degrees above (positive) or below the horizontal plane.
+    std::int16_t elevation = 0;
     std::int16_t volume = 0;
     /// The velocity bars, in tenths of a metre per second.
     std::int16_t velocityX = 0;
@@ -111,7 +113,10 @@ base::Status Shutdown(SoundScene &scene);
 base::Status ReleaseScene(SoundScene &scene);
 
 /// Live controls: each does nothing while the handle it needs is empty.
-base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres);
+/// Puts the source at the angle, the full distance and the elevation (PlaceSourceInSpace) and
+/// aims its cone at the listener.
+base::Status MoveSource(SoundScene &scene, std::int16_t angleDegrees, std::int16_t distanceMetres,
+                        std::int16_t elevationDegrees);
 base::Status SetSourceVelocity(SoundScene &scene, std::int16_t tenthsX, std::int16_t tenthsY,
                                std::int16_t tenthsZ);
 base::Status SetDopplerFactor(SoundScene &scene, std::int16_t factor);

@@ -37,6 +37,7 @@ SCROLL_BARS = [
     ("Sound Velocity X", None, 0.1, "0.1 m/s"),
     ("Sound Velocity Y", None, 0.1, "0.1 m/s"),
     ("Sound Velocity Z", None, 0.1, "0.1 m/s"),
+    ("Elevation", "Elevation:", 0, "0 degrees"),
     ("Rolloff Factor", "Rolloff Factor:", 1, "1x"),
     ("Doppler Factor", "Doppler Factor:", 1, "1x"),
     ("Playback Volume", "Playback Volume:", 100, "100%"),
@@ -48,6 +49,7 @@ RANGES = {
     "Sound Velocity X": (0.1, 10, 0.1),
     "Sound Velocity Y": (0.1, 10, 0.1),
     "Sound Velocity Z": (0.1, 10, 0.1),
+    "Elevation": (-90, 90, 3),
     "Rolloff Factor": (0, 10, 1),
     "Doppler Factor": (0, 10, 1),
     "Playback Volume": (0, 100, 0.2),
@@ -60,7 +62,7 @@ GROUPS = {
     "Sound Source Options": [
         "Angle:", "Angle", "0 deg.", "Distance:", "Distance", "3 m.", "3D Sound Quality:",
         *OPTIONS, "Sound Velocity:", "Sound Velocity X", "X: 0.1m/s", "Sound Velocity Y",
-        "Y: 0.1m/s", "Sound Velocity Z", "Z: 0.1m/s"],
+        "Y: 0.1m/s", "Sound Velocity Z", "Z: 0.1m/s", "Elevation:", "Elevation", "0 deg."],
     "Listener Options": [
         "Rolloff Factor:", "Rolloff Factor", "1x", "Doppler Factor:", "Doppler Factor", "1x",
         "Playback Volume:", "Playback Volume", "100%"],
@@ -232,6 +234,7 @@ def check_changes(top):
             ("Distance", 7, "7 metres", "7 m."),
             ("Sound Velocity X", 2.5, "2.5 m/s", "X: 2.5m/s"),
             ("Sound Velocity Z", 10, "10 m/s", "Z: 10m/s"),
+            ("Elevation", -45, "45 degrees down", "45 deg. down"),
             ("Rolloff Factor", 0, "0x", "0x"),
             ("Doppler Factor", 4, "4x", "4x"),
             ("Playback Volume", 50, "50%", "50%")]:
@@ -265,6 +268,11 @@ def check_plan(top):
     after = "Sound source 7 metres away, 183 degrees: to your left"
     expect(settle(plan, after), "after 16 Right the plan says %r, not %r" % (
         after, plan.description))
+    # Off the plane the plan tells the height too.
+    elevation = find_bar(top, "Elevation")
+    elevation.queryValue().currentValue = 30
+    after = "Sound source 7 metres away, 183 degrees: to your left, 30 degrees up"
+    expect(settle(plan, after), "raised, the plan says %r, not %r" % (after, plan.description))
 
 
 def check_status(top):
@@ -477,9 +485,9 @@ def orca(log):
     # A focus moved by assistive technology itself may be presented only with what follows.
     plan = next(node for node in walk(top) if node.name == PLAN)
     after(log, plan.queryComponent().grabFocus, 5, "the focus on the plan")
-    # Round the window, each stop presented before the next Tab: the plan, eleven more stops,
+    # Round the window, each stop presented before the next Tab: the plan, twelve more stops,
     # and back to the plan.
-    for stop in range(13):
+    for stop in range(14):
         after(log, lambda: key("Tab"), step="Tab %d of the walk" % (stop + 1))
     for name, arrow, _, by_value in ORCA_CHANGES:
         bar = find_bar(top, name)

@@ -320,7 +320,7 @@ private slots:
         QVERIFY(BeginPlay(scene).ok());
         QVERIFY(StopPlay(scene).ok());
         QVERIFY(Shutdown(scene).ok());
-        QVERIFY(MoveSource(scene, 90, 10).ok());
+        QVERIFY(MoveSource(scene, 90, 10, 0).ok());
         QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
         QVERIFY(SetDopplerFactor(scene, 0).ok());
         QVERIFY(SetRolloffFactor(scene, 0).ok());
@@ -395,11 +395,11 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(MoveSource(scene, 90, 10).ok());
+        QVERIFY(MoveSource(scene, 90, 10, 0).ok());
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (Vector3 { -1.2167965e-07f, 0, -10 }));
-        QVERIFY(MoveSource(scene, 0, 3).ok());
+        QVERIFY(MoveSource(scene, 0, 3, 0).ok());
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
 
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(BeginPlay(scene).ok());
         Listen(*scene.SoundDevice(), 1024); // past the start-up fade
         const soundtest::Heard right = Listen(*scene.SoundDevice(), 9600);
-        QVERIFY(MoveSource(scene, 180, 3).ok());
+        QVERIFY(MoveSource(scene, 180, 3, 0).ok());
         Listen(*scene.SoundDevice(), 1024);
         const soundtest::Heard left = Listen(*scene.SoundDevice(), 9600);
         const double rightLouder = soundtest::RmsDb(right.right) - soundtest::RmsDb(right.left);

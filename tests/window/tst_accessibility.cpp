@@ -91,9 +91,11 @@ private slots:
     {
         QTest::addColumn<int>("angle");
         QTest::addColumn<int>("distance");
+        QTest::addColumn<int>("elevation");
         QTest::addColumn<QString>("words");
-        const auto row = [](int angle, int distance, const char *words) {
-            QTest::addRow("%d deg, %d m", angle, distance) << angle << distance << words;
+        const auto row = [](int angle, int distance, const char *words, int elevation = 0) {
+            QTest::addRow("%d deg, %d m, %d deg up", angle, distance, elevation)
+                    << angle << distance << elevation << words;
         };
         row(0, 3, "Sound source 3 metres away, 0 degrees: to your right");
         row(45, 1, "Sound source 1 metre away, 45 degrees: ahead and to your right");
@@ -112,14 +114,21 @@ private slots:
         row(68, 3, "Sound source 3 metres away, 68 degrees: straight ahead");
         row(337, 3, "Sound source 3 metres away, 337 degrees: behind and to your right");
         row(338, 3, "Sound source 3 metres away, 338 degrees: to your right");
+        // Off the plane the height is told, and the distance stays the full one.
+        row(90, 3, "Sound source 3 metres away, 90 degrees: straight ahead, 30 degrees up", 30);
+        row(0, 5, "Sound source 5 metres away, 0 degrees: to your right, 45 degrees down", -45);
+        row(270, 1, "Sound source 1 metre away, 270 degrees: behind you, 1 degree up", 1);
+        row(0, 10, "Sound source 10 metres away, 0 degrees: to your right, 90 degrees down", -90);
     }
     void planWords()
     {
         QFETCH(int, angle);
         QFETCH(int, distance);
+        QFETCH(int, elevation);
         QFETCH(QString, words);
         QCOMPARE(window::PlanWords(static_cast<std::int16_t>(angle),
-                                   static_cast<std::int16_t>(distance)),
+                                   static_cast<std::int16_t>(distance),
+                                   static_cast<std::int16_t>(elevation)),
                  words);
     }
 
@@ -145,6 +154,11 @@ private slots:
         QTest::newRow("fastest velocity") << ReadoutUnit::Velocity << 100 << 1 << 10.0 << "10 m/s";
         QTest::newRow("angle") << ReadoutUnit::Degrees << 180 << 0 << 180.0 << "180 degrees";
         QTest::newRow("one degree") << ReadoutUnit::Degrees << 1 << 0 << 1.0 << "1 degree";
+        QTest::newRow("level") << ReadoutUnit::Elevation << 0 << -90 << 0.0 << "0 degrees";
+        QTest::newRow("up") << ReadoutUnit::Elevation << 30 << -90 << 30.0 << "30 degrees up";
+        QTest::newRow("down") << ReadoutUnit::Elevation << -45 << -90 << -45.0 << "45 degrees down";
+        QTest::newRow("one degree down")
+                << ReadoutUnit::Elevation << -1 << -90 << -1.0 << "1 degree down";
         QTest::newRow("distance") << ReadoutUnit::Metres << 7 << 1 << 7.0 << "7 metres";
         QTest::newRow("one metre") << ReadoutUnit::Metres << 1 << 1 << 1.0 << "1 metre";
         QTest::newRow("factor") << ReadoutUnit::Factor << 4 << 0 << 4.0 << "4x";
@@ -170,6 +184,7 @@ private slots:
         QTest::newRow("volume") << ReadoutUnit::Volume << -5000 << 0;
         QTest::newRow("velocity") << ReadoutUnit::Velocity << 1 << 100;
         QTest::newRow("angle") << ReadoutUnit::Degrees << 0 << 360;
+        QTest::newRow("elevation") << ReadoutUnit::Elevation << -90 << 90;
     }
     void everyValueComesBack()
     {
@@ -205,6 +220,9 @@ private slots:
         QTest::newRow("distance") << "scrlDistance" << "Distance:" << 1.0 << 10.0 << 1.0 << 3.0
                                   << "3 metres" << 7.0 << 7 << "7 metres" << "lblDistance"
                                   << "7 m.";
+        QTest::newRow("elevation") << "scrlElevation" << "Elevation:" << -90.0 << 90.0 << 3.0 << 0.0
+                                   << "0 degrees" << -45.0 << -45 << "45 degrees down"
+                                   << "lblElevation" << "45 deg. down";
         QTest::newRow("velocity x") << "scrlVelocity_x" << "" << 0.1 << 10.0 << 0.1 << 0.1
                                     << "0.1 m/s" << 2.5 << 25 << "2.5 m/s" << "lblVelX"
                                     << "X: 2.5m/s";
@@ -318,6 +336,10 @@ private slots:
         Spoken(bar("scrlAngle"))->valueInterface()->setCurrentValue(270);
         QCOMPARE(spoken->text(QAccessible::Description),
                  QStringLiteral("Sound source 10 metres away, 270 degrees: behind you"));
+        Spoken(bar("scrlElevation"))->valueInterface()->setCurrentValue(30);
+        QCOMPARE(spoken->text(QAccessible::Description),
+                 QStringLiteral("Sound source 10 metres away, 270 degrees: behind you, "
+                                "30 degrees up"));
     }
 
     void groupsReadInTabOrder_data()
@@ -341,7 +363,10 @@ private slots:
                                                  "Sound Velocity Y",
                                                  "Y: 0.1m/s",
                                                  "Sound Velocity Z",
-                                                 "Z: 0.1m/s" };
+                                                 "Z: 0.1m/s",
+                                                 "Elevation:",
+                                                 "Elevation",
+                                                 "0 deg." };
         QTest::newRow("listener") << "Frame2"
                                   << QStringList { "Rolloff Factor:",  "Rolloff Factor",  "1x",
                                                    "Doppler Factor:",  "Doppler Factor",  "1x",

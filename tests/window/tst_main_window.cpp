@@ -256,7 +256,7 @@ private slots:
                                   checked,          "cmdLoad",        "cmdBegin",
                                   "cmdEnd",         "scrlRolloff",    "scrlDoppler",
                                   "scrlVolume",     "scrlVelocity_x", "scrlVelocity_y",
-                                  "scrlVelocity_z", "lblStatus" };
+                                  "scrlVelocity_z", "scrlElevation",  "lblStatus" };
         const auto focus = [] {
             return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                : QStringLiteral("(none)");
@@ -482,6 +482,12 @@ private slots:
                                     << "Y: 10m/s";
         QTest::newRow("velocity z") << "scrlVelocity_z" << 2 << "lblVelZ"
                                     << "Z: 0.2m/s";
+        QTest::newRow("elevation up") << "scrlElevation" << 30 << "lblElevation"
+                                      << "30 deg. up";
+        QTest::newRow("elevation down") << "scrlElevation" << -45 << "lblElevation"
+                                        << "45 deg. down";
+        QTest::newRow("elevation level") << "scrlElevation" << 0 << "lblElevation"
+                                         << "0 deg.";
         QTest::newRow("volume") << "scrlVolume" << -10 << "lblVolume"
                                 << "99.8%";
         QTest::newRow("volume at its bottom") << "scrlVolume" << -4990 << "lblVolume"
@@ -575,7 +581,7 @@ private slots:
         const std::pair<const char *, int> widest[] = {
             { "scrlAngle", 360 },     { "scrlDistance", 10 },    { "scrlDoppler", 10 },
             { "scrlRolloff", 10 },    { "scrlVelocity_x", 100 }, { "scrlVelocity_y", 55 },
-            { "scrlVelocity_z", 99 }, { "scrlVolume", -10 },
+            { "scrlVelocity_z", 99 }, { "scrlVolume", -10 },     { "scrlElevation", -90 },
         };
         for (const auto &[name, value] : widest)
             Control<QScrollBar>(window, name)->setValue(value);

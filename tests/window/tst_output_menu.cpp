@@ -182,7 +182,7 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         // Tab reaches the status line after the last control of the layout.
-        Control<QWidget>(window, "scrlVelocity_z")->setFocus();
+        Control<QWidget>(window, "scrlElevation")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), StatusLine(window));
         QTest::keyClick(StatusLine(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
