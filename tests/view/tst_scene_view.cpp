@@ -4,6 +4,8 @@
 #include "view_colours.h"
 #include "yield.h"
 
+#include "placement.h"
+
 #include <QTest>
 
 #include <functional>
@@ -12,18 +14,20 @@ using view::PictureBox;
 
 namespace {
 
-// The two placement controls, and what happens while the view lets events run.
+// The placement controls, and what happens while the view lets events run.
 class Host : public view::SceneViewHost
 {
 public:
     std::int16_t angle = 0;
     std::int16_t distance = 3;
+    std::int16_t elevation = 0;
     int yields = 0;
     bool stopped = false;
     std::function<void()> onYield;
 
     std::int16_t Angle() const override { return angle; }
     std::int16_t Distance() const override { return distance; }
+    std::int16_t Elevation() const override { return elevation; }
     bool Stopped() const override { return stopped; }
     void RunPendingEvents() override
     {
@@ -38,12 +42,22 @@ std::string Describe(const base::Status &status)
     return status ? "ok" : status.error().Describe();
 }
 
-QImage drawScene(std::int16_t angle, std::int16_t distance)
+// A host of the angle and distance alone, as the plan was before it had a height.
+class PlainHost : public view::SceneViewHost
+{
+public:
+    std::int16_t Angle() const override { return 33; }
+    std::int16_t Distance() const override { return 7; }
+    void RunPendingEvents() override { }
+};
+
+QImage drawScene(std::int16_t angle, std::int16_t distance, std::int16_t elevation = 0)
 {
     PictureBox box;
     Host host;
     host.angle = angle;
     host.distance = distance;
+    host.elevation = elevation;
     if (const base::Status drawn = view::Update_Display(box, host); !drawn)
         qFatal("%s", drawn.error().Describe().c_str());
     return box.Image();
@@ -81,6 +95,11 @@ private slots:
     void colours();
     void discStaysInside_data();
     void discStaysInside();
+    void discStandsAtTheFoot_data();
+    void discStandsAtTheFoot();
+    void heightMark_data();
+    void heightMark();
+    void levelIsThePlainPlan();
     void discCoversArrow_data();
     void discCoversArrow();
     void redrawDuringYield_data();
@@ -211,6 +230,93 @@ void TestSceneView::discStaysInside()
     QVERIFY(qAbs(disc.right() - (c.x() + 10)) <= 1);
     QVERIFY(qAbs(disc.top() - (c.y() - 10)) <= 1);
     QVERIFY(qAbs(disc.bottom() - (c.y() + 10)) <= 1);
+}
+
+void TestSceneView::discStandsAtTheFoot_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("elevation");
+    QTest::newRow("level: the full distance") << 0 << 3 << 0;
+    QTest::newRow("45 up") << 0 << 3 << 45;
+    QTest::newRow("45 down, behind") << 270 << 10 << -45;
+    QTest::newRow("30 up, ahead") << 90 << 10 << 30;
+    QTest::newRow("straight down") << 0 << 3 << -90;
+    QTest::newRow("straight up") << 123 << 10 << 90;
+}
+
+void TestSceneView::discStandsAtTheFoot()
+{
+    // The disc is the sound's horizontal projection: its offset from the listener, at 10
+    // pixels a metre, is the X and Z the scene gives the source.
+    QFETCH(int, angle);
+    QFETCH(int, distance);
+    QFETCH(int, elevation);
+    const std::optional<QPointF> centre = view::DiscCentre(
+            std::int16_t(angle), std::int16_t(distance), std::int16_t(elevation));
+    QVERIFY(centre);
+    const base::SpacePosition sound = base::PlaceSourceInSpace(
+            std::int16_t(angle), std::int16_t(distance), std::int16_t(elevation));
+    QVERIFY2(qAbs(centre->x() - (125 + 10.0 * sound.x)) < 1e-4
+                     && qAbs(centre->y() - (125 + 10.0 * sound.z)) < 1e-4,
+             qPrintable(QStringLiteral("(%1, %2)").arg(centre->x()).arg(centre->y())));
+    const std::optional<view::HeightMark> mark = view::HeightMarkOf(
+            std::int16_t(angle), std::int16_t(distance), std::int16_t(elevation));
+    QCOMPARE(bool(mark), elevation != 0);
+    if (mark)
+        QCOMPARE(mark->foot.y() - mark->top.y(), qRound(10.0 * sound.y));
+}
+
+void TestSceneView::heightMark_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("elevation");
+    QTest::addColumn<QPoint>("foot");
+    QTest::addColumn<QPoint>("top");
+    // The disc 21.2 pixels out instead of 30; 2.12 m up is 21 pixels up the picture.
+    QTest::newRow("45 up") << 0 << 3 << 45 << QPoint(146, 125) << QPoint(146, 104);
+    // Straight below the listener: the disc on the arrow, the stalk 30 pixels down.
+    QTest::newRow("90 down") << 0 << 3 << -90 << QPoint(125, 125) << QPoint(125, 155);
+    QTest::newRow("30 up, ahead") << 90 << 10 << 30 << QPoint(125, 212) << QPoint(125, 162);
+    // Half a pixel of height still shows, as a crossbar over the disc.
+    QTest::newRow("3 up, 1 m left") << 180 << 1 << 3 << QPoint(115, 125) << QPoint(115, 124);
+}
+
+void TestSceneView::heightMark()
+{
+    QFETCH(int, angle);
+    QFETCH(int, distance);
+    QFETCH(int, elevation);
+    QFETCH(QPoint, foot);
+    QFETCH(QPoint, top);
+    const QImage image
+            = drawScene(std::int16_t(angle), std::int16_t(distance), std::int16_t(elevation));
+    const int step = top.y() < foot.y() ? -1 : 1;
+    // The stalk from the disc's centre to its end, and the crossbar there, in the outline's
+    // blue over the disc and the white alike; nothing of it beyond.
+    for (int y = foot.y(); y != top.y() + step; y += step)
+        QCOMPARE(image.pixelColor(foot.x(), y), kBlue);
+    for (int x = top.x() - view::kCrossbarHalf; x <= top.x() + view::kCrossbarHalf; ++x)
+        QCOMPARE(image.pixelColor(x, top.y()), kBlue);
+    QVERIFY(image.pixelColor(top.x(), top.y() + step) != kBlue);
+    QVERIFY(image.pixelColor(top.x() - view::kCrossbarHalf - 1, top.y()) != kBlue);
+    QVERIFY(image.pixelColor(top.x() + view::kCrossbarHalf + 1, top.y()) != kBlue);
+    // The disc itself still stands at the foot, light blue beside the stalk.
+    QCOMPARE(image.pixelColor(foot + QPoint(3, 0)), kLightBlue);
+    QCOMPARE(image.pixelColor(foot - QPoint(3, 0)), kLightBlue);
+    QCOMPARE(image.pixelColor(foot.x(), foot.y() - 5 * step), kLightBlue);
+}
+
+void TestSceneView::levelIsThePlainPlan()
+{
+    // At elevation 0 the plan is the one drawn from angle and distance alone, pixel for pixel.
+    PictureBox box;
+    PlainHost plain;
+    QVERIFY(view::Update_Display(box, plain).ok());
+    QCOMPARE(drawScene(33, 7, 0), box.Image());
+    QCOMPARE(view::DiscCentre(33, 7, 0), view::DiscCentre(33, 7));
+    QVERIFY(drawScene(33, 7, 3) != box.Image());
 }
 
 void TestSceneView::discCoversArrow_data()

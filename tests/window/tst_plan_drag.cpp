@@ -120,6 +120,48 @@ private slots:
         QCOMPARE(distance_->value(), distance);
     }
 
+    void dragKeepsTheElevation_data()
+    {
+        QTest::addColumn<int>("elevation");
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<int>("angle");
+        QTest::addColumn<int>("distance");
+        // The distance is the full one whose foot is under the pointer.
+        QTest::newRow("60 up, 5 m out on the plan") << 60 << QPoint(175, 125) << 0 << 10;
+        QTest::newRow("45 down, 2.1 m out") << -45 << QPoint(146, 125) << 0 << 3;
+        QTest::newRow("30 up, ahead") << 30 << QPoint(125, 177) << 90 << 6;
+        // Overhead any reach is far: the distance is held to the bar's largest.
+        QTest::newRow("straight down") << -90 << QPoint(125, 135) << 90 << 10;
+    }
+    void dragKeepsTheElevation()
+    {
+        QFETCH(int, elevation);
+        QFETCH(QPoint, press);
+        QFETCH(int, angle);
+        QFETCH(int, distance);
+        auto *bar = Control<QScrollBar>(*window_, "scrlElevation");
+        bar->setValue(elevation);
+        QTest::mousePress(plan_, Qt::LeftButton, {}, at(press));
+        QTest::mouseRelease(plan_, Qt::LeftButton, {}, at(press));
+        QCOMPARE(angle_->value(), angle);
+        QCOMPARE(distance_->value(), distance);
+        QCOMPARE(bar->value(), elevation);
+        if (elevation != -90) {
+            QVERIFY(view::OnDisc(press, std::int16_t(angle), std::int16_t(distance),
+                                 std::int16_t(elevation)));
+        }
+    }
+
+    void raisedDiscTakesTheHand()
+    {
+        // 60 degrees up at 3 m the disc stands 15 pixels out, not 30.
+        Control<QScrollBar>(*window_, "scrlElevation")->setValue(60);
+        hover({ 140, 125 });
+        QCOMPARE(plan_->cursor().shape(), Qt::OpenHandCursor);
+        hover({ 155, 125 });
+        QVERIFY(plan_->cursor().shape() != Qt::OpenHandCursor);
+    }
+
     void otherButtonsDoNothing()
     {
         QSignalSpy angleChanges(angle_, &QScrollBar::valueChanged);
