@@ -2,6 +2,7 @@
 // controls reaching the sound, the status line, the message boxes, the fatal path, handlers
 // that run in the middle of a redraw, dragging the source and dropping a sound file.
 #include "picture_box.h"
+#include "placement.h"
 #include "sound_test_support.h"
 #include "window_fixture.h"
 
@@ -129,8 +130,9 @@ double LoudestEarDb(const soundtest::Heard &heard)
     return std::max(soundtest::RmsDb(heard.left), soundtest::RmsDb(heard.right));
 }
 
-const char *const kBars[] = { "scrlAngle",  "scrlDistance",   "scrlRolloff",    "scrlDoppler",
-                              "scrlVolume", "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z" };
+const char *const kBars[]
+        = { "scrlAngle",      "scrlDistance",   "scrlRolloff",    "scrlDoppler",  "scrlVolume",
+            "scrlVelocity_x", "scrlVelocity_y", "scrlVelocity_z", "scrlElevation" };
 
 /// How much louder the right ear hears the source than the left, in dB, over one loop of the
 /// sound once its move has settled.
@@ -229,6 +231,21 @@ private slots:
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (sound::Vector3 { -1.2167965e-07f, 0, -10 }));
 
+        // The elevation raises the source at the same angle and distance, the cone following.
+        Control<QScrollBar>(*window, "scrlElevation")->setValue(30);
+        const base::SpacePosition raised = base::PlaceSourceInSpace(90, 10, 30);
+        QCOMPARE(Position(scene), (sound::Vector3 { raised.x, raised.y, raised.z }));
+        QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
+                 (sound::Vector3 { -raised.x, -raised.y, -raised.z }));
+        QCOMPARE(Control<QLabel>(*window, "lblElevation")->text(), QStringLiteral("30 deg. up"));
+        // A turn keeps the height.
+        Control<QScrollBar>(*window, "scrlAngle")->setValue(180);
+        const base::SpacePosition turned = base::PlaceSourceInSpace(180, 10, 30);
+        QCOMPARE(Position(scene), (sound::Vector3 { turned.x, turned.y, turned.z }));
+        Control<QScrollBar>(*window, "scrlElevation")->setValue(0);
+        Control<QScrollBar>(*window, "scrlAngle")->setValue(90);
+        QCOMPARE(Position(scene), (sound::Vector3 { 1.2167965e-07f, 0, 10 }));
+
         Control<QScrollBar>(*window, "scrlVelocity_x")->setValue(15);
         QCOMPARE(scene.Source3D()->GetVelocity().value(), (sound::Vector3 { 1.5f, 0.1f, 0.1f }));
         Control<QScrollBar>(*window, "scrlVelocity_z")->setValue(100);
@@ -245,6 +262,16 @@ private slots:
         QCOMPARE(Control<QLabel>(*window, "lblVolume")->text(), QStringLiteral("0%"));
 
         QVERIFY2(record_->errors.empty(), firstError().c_str());
+    }
+
+    void initialiseTakesTheElevation()
+    {
+        const auto window = make();
+        Control<QScrollBar>(*window, "scrlElevation")->setValue(-45);
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        QVERIFY2(window->Scene().Source3D(), firstError().c_str());
+        const base::SpacePosition place = base::PlaceSourceInSpace(0, 3, -45);
+        QCOMPARE(Position(window->Scene()), (sound::Vector3 { place.x, place.y, place.z }));
     }
 
     void louderEarFollowsADrag()
