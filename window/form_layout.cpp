@@ -18,27 +18,6 @@ namespace window {
 
 namespace {
 
-using Kind = ControlKind;
-
-// The rows of form_controls.def, in its order.
-constexpr ControlRow kLayout[] = {
-#define FORM_PICTURE(name, in, place, spoken)                                                      \
-    { #name, -1, Kind::PictureBox, #in, { FORM_ITEMS place }, "", {}, spoken },
-#define FORM_FRAME(name, in, place, text)                                                          \
-    { #name, -1, Kind::Frame, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_CAPTION(index, in, place, text)                                                       \
-    { "lblMisc", index, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_LABEL(name, in, place, text)                                                          \
-    { #name, -1, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
-    { #name, -1, Kind::ScrollBar, #in, { FORM_ITEMS place }, "", { FORM_ITEMS bar }, spoken },
-#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
-    { #name, -1, Kind::Option, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_BUTTON(name, in, place, text, handler)                                                \
-    { #name, -1, Kind::Button, #in, { FORM_ITEMS place }, text, {}, "" },
-#include "form_controls.def"
-};
-
 template<typename Widget> Widget *Place(Widget *widget, const ControlRow &row)
 {
     widget->setObjectName(QLatin1String(row.name));
@@ -126,22 +105,11 @@ bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
 
 } // namespace
 
-QRect TwipsToPixels(const TwipsRect &place)
-{
-    return { place.left / kTwipsPerPixel, place.top / kTwipsPerPixel, place.width / kTwipsPerPixel,
-             place.height / kTwipsPerPixel };
-}
-
-std::span<const ControlRow> FormLayout()
-{
-    return kLayout;
-}
-
 BuiltForm BuildForm(QWidget *window, FormControls &form)
 {
     BuiltForm built;
     // The lines are read in the rows' order: each control is made from its own row.
-    const ControlRow *row = kLayout;
+    const ControlRow *row = FormLayout().data();
     const auto stop = [&built](auto *control) {
         built.tabStops.push_back(control);
         return control;

@@ -2,6 +2,7 @@
 // window closes.
 #include "command_line.h"
 #include "engine_settings.h"
+#include "first_paint.h"
 #include "main_window.h"
 #include "output_choice.h"
 
@@ -208,6 +209,7 @@ int main(int argc, char *argv[])
     if (!line.file.isEmpty())
         frmMain.SetSoundFile(QFileInfo(line.file).absoluteFilePath());
     frmMain.SetOutputChoice({ line.device.toStdString(), line.hrtf.toStdString() });
+    window::ReportFirstPaintIfAsked(&frmMain);
     frmMain.show();
     const int code = app.exec();
     // Closing the last window after a fatal error ends the loop with 0: the error decides.
