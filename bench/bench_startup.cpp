@@ -5,7 +5,7 @@
 // the ratios' median and interquartile range are the figures. For context, in the same rounds: a
 // plain window of three controls (bare_window), and that one linked against OpenAL Soft and
 // libsndfile, which shows what loading the sound libraries at start costs.
-//   bench_startup [PAIRS]
+//   bench_startup [PAIRS [PROGRAM]]   PROGRAM in place of bin/virelda, e.g. an older build
 #include "child.h"
 
 #include <unistd.h>
@@ -114,6 +114,7 @@ std::string LoadAverage()
 int main(int argc, char **argv)
 {
     const int pairs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
+    const char *const virelda = argc > 2 ? argv[2] : VIRELDA_PROGRAM;
     const std::string loadBefore = LoadAverage();
     Series program, plain, bare, withSound;
     Ratios programToPlain, programToBare, plainToBare, withSoundToBare;
@@ -121,8 +122,8 @@ int main(int argc, char **argv)
         // Each pair's two runs back to back, taking turns to go first, so that a slow moment of
         // the machine falls on both and neither always follows the other.
         const bool programFirst = i % 2 == 0;
-        const Sample a = RunChild(programFirst ? VIRELDA_PROGRAM : VIRELDA_PLAIN_FORM);
-        const Sample b = RunChild(programFirst ? VIRELDA_PLAIN_FORM : VIRELDA_PROGRAM);
+        const Sample a = RunChild(programFirst ? virelda : VIRELDA_PLAIN_FORM);
+        const Sample b = RunChild(programFirst ? VIRELDA_PLAIN_FORM : virelda);
         const Sample &own = programFirst ? a : b;
         const Sample &reference = programFirst ? b : a;
         const Sample c = RunChild(programFirst ? VIRELDA_BARE_WINDOW : VIRELDA_BARE_WITH_SOUND);
