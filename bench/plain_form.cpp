@@ -77,8 +77,7 @@ int main(int argc, char **argv)
         if (row.kind == window::ControlKind::Frame)
             containers[row.name] = made;
     }
-    auto *status = new QLabel(
-            QStringLiteral("Not initialised: press Initialise to load the sound."), &form);
+    auto *status = new QLabel(QStringLiteral("Not initialised"), &form);
     status->setGeometry(272, 304, 255, 112);
     status->setWordWrap(true);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
