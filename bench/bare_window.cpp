@@ -1,6 +1,6 @@
 // A plain Qt window of the program's size with one label, one button and one picture: the
 // reference for the program's start-up and idle costs. It loads only Qt.
-//   bare_window [START_NS]   with a start time, reports its first paint and ends
+//   bare_window   with VIRELDA_FIRST_PAINT_NS set, reports its first paint and ends
 #include "first_paint.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <cstdlib>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -37,11 +36,7 @@ int main(int argc, char **argv)
     auto *button = new QPushButton(QStringLiteral("&Initialise"), &window);
     button->setGeometry(272, 272, 81, 25);
 
-    std::unique_ptr<FirstPaint> report;
-    if (argc == 2) {
-        report = std::make_unique<FirstPaint>(std::atoll(argv[1]));
-        window.installEventFilter(report.get());
-    }
+    const std::unique_ptr<FirstPaint> report = FirstPaint::IfAsked(&window);
     window.show();
     return app.exec();
 }

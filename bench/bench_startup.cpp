@@ -1,42 +1,27 @@
-// Start-up of the program's window against a plain Qt program of the same size (bare_window,
-// which loads only Qt): time from exec to the first drawn frame and peak memory, each run a
-// fresh process. A third program, the plain one linked against OpenAL Soft and libsndfile,
-// shows what loading the sound libraries at start costs.
-//   bench_startup [ROUNDS]
+// Start-up of the shipped program (bin/virelda) against a plain Qt program that builds the same
+// controls from the window's own layout table (plain_form): time from the start of the process
+// to its first painted window and peak memory at that moment, each run a fresh process. The two
+// run in pairs, one right after the other, taking turns to go first; each pair gives a ratio, and
+// the ratios' median and interquartile range are the figures. For context, in the same rounds: a
+// plain window of three controls (bare_window), and that one linked against OpenAL Soft and
+// libsndfile, which shows what loading the sound libraries at start costs.
+//   bench_startup [PAIRS [PROGRAM]]   PROGRAM in place of bin/virelda, e.g. an older build
 #include "child.h"
-#include "first_paint.h"
-#include "goal.h"
-#include "main_window.h"
-
-#include <QApplication>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <functional>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kTimeGoal = 1.15;
-constexpr double kMemoryGoal = 1.2;
-
-/// The program's own start, as its main runs it, reporting the first paint.
-int ShowProgram(int argc, char **argv, long long startNs)
-{
-    QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.virelda.Virelda"));
-    FirstPaint firstPaint(startNs);
-    window::frmMain frmMain;
-    if (frmMain.Failed())
-        return 1;
-    frmMain.installEventFilter(&firstPaint);
-    frmMain.show();
-    return app.exec();
-}
+constexpr double kTimeGoal = 1.05;
+constexpr double kMemoryGoal = 1.05;
 
 struct Sample
 {
@@ -44,81 +29,135 @@ struct Sample
     double peakMb = 0;
 };
 
-/// Runs program [mode] START_NS and reads the line it prints at its first paint.
-Sample RunChild(const char *program, const char *mode)
+long long NowNs()
 {
-    std::vector<std::string> arguments;
-    if (mode)
-        arguments.emplace_back(mode);
-    arguments.push_back(std::to_string(FirstPaint::NowNs()));
-    const auto run = bench::RunChild(program, arguments);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
+
+/// Runs program, telling it the start time, and reads the line it prints at its first paint.
+Sample RunChild(const char *program)
+{
+    const auto run
+            = bench::RunChild(program, {}, { "VIRELDA_FIRST_PAINT_NS=" + std::to_string(NowNs()) });
     Sample sample;
     long kb = 0;
     if (!run || std::sscanf(run->output.c_str(), "%lf %ld", &sample.ms, &kb) != 2) {
-        std::fprintf(stderr, "bench_startup: %s reported nothing\n", program);
+        std::fprintf(stderr, "bench_startup: %s reported no first paint\n", program);
         std::exit(1);
     }
     sample.peakMb = static_cast<double>(kb) / 1024.0;
+    // The X server's clean-up after a window closes should not fall into the next run.
+    usleep(50 * 1000);
     return sample;
 }
 
-struct Samples
+/// The value at fraction q of the sorted values, between neighbours linearly.
+double Quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+/// A program's runs and, run for run, the ratio of each to its partner's.
+struct Series
 {
     std::vector<double> ms;
     std::vector<double> mb;
-    void Add(const Sample &sample)
+};
+
+struct Ratios
+{
+    std::vector<double> ms;
+    std::vector<double> mb;
+    void Add(const Sample &own, const Sample &reference)
     {
-        ms.push_back(sample.ms);
-        mb.push_back(sample.peakMb);
+        ms.push_back(own.ms / reference.ms);
+        mb.push_back(own.peakMb / reference.peakMb);
     }
 };
 
-int Run(int argc, char **argv)
+void Add(Series &series, const Sample &sample)
 {
-    if (argc == 3 && std::string(argv[1]) == "virelda")
-        return ShowProgram(argc, argv, std::atoll(argv[2]));
+    series.ms.push_back(sample.ms);
+    series.mb.push_back(sample.peakMb);
+}
 
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    Samples bare, withSound, program;
-    // Interleaved, each taking its turn first, so that a slow moment of the machine and the
-    // X server's clean-up after the run before hit all alike; a pause lets that clean-up end.
-    const std::function<void()> runs[] = {
-        [&] { bare.Add(RunChild(VIRELDA_BARE_WINDOW, nullptr)); },
-        [&] { withSound.Add(RunChild(VIRELDA_BARE_WITH_SOUND, nullptr)); },
-        [&] { program.Add(RunChild(argv[0], "virelda")); },
-    };
-    for (int i = 0; i < rounds; ++i) {
-        for (std::size_t k = 0; k < std::size(runs); ++k) {
-            runs[(std::size_t(i) + k) % std::size(runs)]();
-            usleep(50 * 1000);
-        }
-    }
+/// One row: both medians, the paired ratios' median and interquartile range, and the goal.
+void Row(const char *what, const std::vector<double> &own, const std::vector<double> &reference,
+         const std::vector<double> &ratios, const char *unit, double goal)
+{
+    const double median = Quantile(ratios, 0.5);
+    std::printf("| %s | %.1f %s | %.1f %s | %.3f | %.3f to %.3f |", what, Quantile(own, 0.5), unit,
+                Quantile(reference, 0.5), unit, median, Quantile(ratios, 0.25),
+                Quantile(ratios, 0.75));
+    if (goal > 0)
+        std::printf(" at most %.2f | %s |\n", goal, median <= goal ? "met" : "missed");
+    else
+        std::printf(" | |\n");
+}
 
-    const std::string title = "start-up, median of " + std::to_string(rounds) + " fresh processes";
-    bench::Table table(title, "virelda", "plain Qt program");
-    table.Row("exec to first paint", bench::Median(program.ms), bench::Median(bare.ms), "ms",
-              kTimeGoal);
-    table.Row("peak memory at first paint", bench::Median(program.mb), bench::Median(bare.mb), "MB",
-              kMemoryGoal);
-    table.Print();
-
-    std::printf("\n");
-    bench::Table sound(title, "plain + OpenAL Soft, libsndfile linked", "plain Qt program");
-    sound.Row("exec to first paint", bench::Median(withSound.ms), bench::Median(bare.ms), "ms");
-    sound.Row("peak memory at first paint", bench::Median(withSound.mb), bench::Median(bare.mb),
-              "MB");
-    sound.Print();
-    return 0;
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception &exception) {
-        std::fprintf(stderr, "bench_startup: %s\n", exception.what());
-        return 1;
+    const int pairs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
+    const char *const virelda = argc > 2 ? argv[2] : VIRELDA_PROGRAM;
+    const std::string loadBefore = LoadAverage();
+    Series program, plain, bare, withSound;
+    Ratios programToPlain, programToBare, plainToBare, withSoundToBare;
+    for (int i = 0; i < pairs; ++i) {
+        // Each pair's two runs back to back, taking turns to go first, so that a slow moment of
+        // the machine falls on both and neither always follows the other.
+        const bool programFirst = i % 2 == 0;
+        const Sample a = RunChild(programFirst ? virelda : VIRELDA_PLAIN_FORM);
+        const Sample b = RunChild(programFirst ? VIRELDA_PLAIN_FORM : virelda);
+        const Sample &own = programFirst ? a : b;
+        const Sample &reference = programFirst ? b : a;
+        const Sample c = RunChild(programFirst ? VIRELDA_BARE_WINDOW : VIRELDA_BARE_WITH_SOUND);
+        const Sample d = RunChild(programFirst ? VIRELDA_BARE_WITH_SOUND : VIRELDA_BARE_WINDOW);
+        const Sample &plainBare = programFirst ? c : d;
+        const Sample &sound = programFirst ? d : c;
+        Add(program, own);
+        Add(plain, reference);
+        Add(bare, plainBare);
+        Add(withSound, sound);
+        programToPlain.Add(own, reference);
+        programToBare.Add(own, plainBare);
+        plainToBare.Add(reference, plainBare);
+        withSoundToBare.Add(sound, plainBare);
     }
+
+    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("| start-up, %d pairs of fresh processes | virelda: median | plain, same controls: "
+                "median | paired ratio: median | interquartile range | goal | |\n",
+                pairs);
+    std::printf("|---|---|---|---|---|---|---|\n");
+    Row("start to first paint", program.ms, plain.ms, programToPlain.ms, "ms", kTimeGoal);
+    Row("peak memory at first paint", program.mb, plain.mb, programToPlain.mb, "MB", kMemoryGoal);
+
+    std::printf("\n| the same rounds, against a plain window of three controls | own: median | "
+                "plain window: median | paired ratio: median | interquartile range | | |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    Row("virelda: start to first paint", program.ms, bare.ms, programToBare.ms, "ms", 0);
+    Row("virelda: peak memory", program.mb, bare.mb, programToBare.mb, "MB", 0);
+    Row("plain, same controls: start to first paint", plain.ms, bare.ms, plainToBare.ms, "ms", 0);
+    Row("plain, same controls: peak memory", plain.mb, bare.mb, plainToBare.mb, "MB", 0);
+    Row("plain window + sound libraries: start to first paint", withSound.ms, bare.ms,
+        withSoundToBare.ms, "ms", 0);
+    Row("plain window + sound libraries: peak memory", withSound.mb, bare.mb, withSoundToBare.mb,
+        "MB", 0);
+    return 0;
 }

@@ -20,9 +20,11 @@ struct ChildRun
 };
 
 /// Runs program with the given arguments and waits for it; nothing when it cannot be started,
-/// fails or prints nothing. Its standard error passes through.
+/// fails or prints nothing. Its standard error passes through. It has this process's
+/// environment and the NAME=VALUE entries of extra.
 inline std::optional<ChildRun> RunChild(const std::string &program,
-                                        const std::vector<std::string> &arguments)
+                                        const std::vector<std::string> &arguments,
+                                        const std::vector<std::string> &extra = {})
 {
     std::vector<char *> argv;
     std::vector<std::string> all { program };
@@ -30,6 +32,13 @@ inline std::optional<ChildRun> RunChild(const std::string &program,
     for (std::string &each : all)
         argv.push_back(each.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = extra;
+    std::vector<char *> envp;
+    for (char **each = environ; *each; ++each)
+        envp.push_back(*each);
+    for (std::string &each : environment)
+        envp.push_back(each.data());
+    envp.push_back(nullptr);
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -39,7 +48,7 @@ inline std::optional<ChildRun> RunChild(const std::string &program,
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(pipeFds[1]);

@@ -5,15 +5,29 @@ target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 add_executable(bare_with_sound ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp ${CMAKE_CURRENT_LIST_DIR}/first_paint.h)
 target_link_options(bare_with_sound PRIVATE "LINKER:--no-as-needed")
 target_link_libraries(bare_with_sound PRIVATE Qt6::Widgets PkgConfig::OPENAL PkgConfig::SNDFILE)
-add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp ${CMAKE_CURRENT_LIST_DIR}/first_paint.h ${CMAKE_CURRENT_LIST_DIR}/goal.h)
-target_link_libraries(bench_startup PRIVATE virelda_window)
+# The program's controls built plainly from the window's layout table: the start-up reference.
+# It links the table alone, and so loads Qt alone.
+add_executable(plain_form ${CMAKE_CURRENT_LIST_DIR}/plain_form.cpp ${CMAKE_CURRENT_LIST_DIR}/first_paint.h)
+target_link_libraries(plain_form PRIVATE virelda_form_table)
+add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h)
 target_compile_definitions(bench_startup PRIVATE
+    VIRELDA_PROGRAM="$<TARGET_FILE:virelda>"
+    VIRELDA_PLAIN_FORM="$<TARGET_FILE:plain_form>"
     VIRELDA_BARE_WINDOW="$<TARGET_FILE:bare_window>"
     VIRELDA_BARE_WITH_SOUND="$<TARGET_FILE:bare_with_sound>")
-add_dependencies(bench_startup bare_window bare_with_sound)
+add_dependencies(bench_startup virelda plain_form bare_window bare_with_sound)
 add_executable(bench_latency ${CMAKE_CURRENT_LIST_DIR}/bench_latency.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h ${CMAKE_CURRENT_LIST_DIR}/latency_probe.h)
 target_compile_definitions(bench_latency PRIVATE
     VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}"
     VIRELDA_RAW_OPENAL="$<TARGET_FILE:raw_openal>")
 target_link_libraries(bench_latency PRIVATE virelda_window)
 add_dependencies(bench_latency raw_openal blip_wav)
+# That the start-up benchmark runs and prints its figures: two pairs, offscreen, nothing judged.
+if(BUILD_TESTING)
+    add_test(NAME bench_startup_prints COMMAND bench_startup 2)
+    set_tests_properties(bench_startup_prints PROPERTIES
+        LABELS unit
+        TIMEOUT 120
+        PASS_REGULAR_EXPRESSION "\\| start to first paint \\| [0-9.]+ ms \\| [0-9.]+ ms \\| [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\|.*\\| peak memory at first paint \\| [0-9.]+ MB"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${VIRELDA_TEST_HOME};XDG_CONFIG_HOME=${VIRELDA_TEST_HOME}/config;XDG_RUNTIME_DIR=${VIRELDA_TEST_HOME}/runtime;ALSOFT_CONF=/dev/null;ALSOFT_DRIVERS=null")
+endif()

@@ -28,7 +28,7 @@ mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 export ALSOFT_CONF=/dev/null ALSOFT_DRIVERS=null
 
-echo "## Start-up (real X server)"
+echo "## Start-up (real X server, interleaved pairs of fresh processes)"
 QT_QPA_PLATFORM=xcb "$bench/bench_startup" 30
 echo
 echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"

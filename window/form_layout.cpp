@@ -12,32 +12,13 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace window {
 
 namespace {
-
-using Kind = ControlKind;
-
-// The rows of form_controls.def, in its order.
-constexpr ControlRow kLayout[] = {
-#define FORM_PICTURE(name, in, place, spoken)                                                      \
-    { #name, -1, Kind::PictureBox, #in, { FORM_ITEMS place }, "", {}, spoken },
-#define FORM_FRAME(name, in, place, text)                                                          \
-    { #name, -1, Kind::Frame, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_CAPTION(index, in, place, text)                                                       \
-    { "lblMisc", index, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_LABEL(name, in, place, text)                                                          \
-    { #name, -1, Kind::Label, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
-    { #name, -1, Kind::ScrollBar, #in, { FORM_ITEMS place }, "", { FORM_ITEMS bar }, spoken },
-#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
-    { #name, -1, Kind::Option, #in, { FORM_ITEMS place }, text, {}, "" },
-#define FORM_BUTTON(name, in, place, text, handler)                                                \
-    { #name, -1, Kind::Button, #in, { FORM_ITEMS place }, text, {}, "" },
-#include "form_controls.def"
-};
 
 template<typename Widget> Widget *Place(Widget *widget, const ControlRow &row)
 {
@@ -102,21 +83,43 @@ QGroupBox *MakeFrame(QWidget *parent, const ControlRow &row)
     return Place(new QGroupBox(QLatin1String(row.caption), parent), row);
 }
 
-QSize TextSize(const QFont &font, const DesignBox &design)
+QSize TextSize(const QFontMetrics &metrics, const DesignBox &design)
 {
-    return QFontMetrics(font, design.widget)
-            .boundingRect(QRect(0, 0, 2000, 2000), design.textFlags, design.text)
-            .size();
+    return metrics.boundingRect(QRect(0, 0, 2000, 2000), design.textFlags, design.text).size();
 }
+
+/// The metrics of a font on a control's device; the last one made is kept, as the controls
+/// share one font and one device: a font's metrics are made once, not once a control.
+class MetricsCache
+{
+public:
+    const QFontMetrics &Of(const QFont &font, const QWidget *widget)
+    {
+        const int dpi = widget->logicalDpiY();
+        if (!metrics_ || font_ != font || dpi_ != dpi) {
+            font_ = font;
+            dpi_ = dpi;
+            metrics_.emplace(font, widget);
+        }
+        return *metrics_;
+    }
+
+private:
+    QFont font_;
+    int dpi_ = 0;
+    std::optional<QFontMetrics> metrics_;
+};
 
 /// Whether every caption fits its box with the window's font set to font, measured without
 /// setting it: each control's hint is its text's size in that font plus what it adds around
 /// the text, which no font changes.
 bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
 {
+    MetricsCache metrics;
     for (const DesignBox &design : boxes) {
         // The font the control would inherit from the window.
-        const QSize hint = TextSize(font.resolve(design.widget->font()), design) + design.around;
+        const QFont inherited = font.resolve(design.widget->font());
+        const QSize hint = TextSize(metrics.Of(inherited, design.widget), design) + design.around;
         if (hint.width() > design.box.width()
             || (design.checkHeight && hint.height() > design.box.height()))
             return false;
@@ -126,22 +129,11 @@ bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
 
 } // namespace
 
-QRect TwipsToPixels(const TwipsRect &place)
-{
-    return { place.left / kTwipsPerPixel, place.top / kTwipsPerPixel, place.width / kTwipsPerPixel,
-             place.height / kTwipsPerPixel };
-}
-
-std::span<const ControlRow> FormLayout()
-{
-    return kLayout;
-}
-
 BuiltForm BuildForm(QWidget *window, FormControls &form)
 {
     BuiltForm built;
     // The lines are read in the rows' order: each control is made from its own row.
-    const ControlRow *row = kLayout;
+    const ControlRow *row = FormLayout().data();
     const auto stop = [&built](auto *control) {
         built.tabStops.push_back(control);
         return control;
@@ -165,8 +157,33 @@ BuiltForm BuildForm(QWidget *window, FormControls &form)
 
 void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
 {
-    for (DesignBox &design : boxes)
-        design.around = design.widget->sizeHint() - TextSize(design.widget->font(), design);
+    // What a control adds to its text depends on its class, its style and its font, not on the
+    // text: it is measured on the first control of each and taken for the others.
+    struct Around
+    {
+        const QMetaObject *kind;
+        const QStyle *style;
+        QFont font;
+        QSize around;
+    };
+    std::vector<Around> measured;
+    MetricsCache metrics;
+    for (DesignBox &design : boxes) {
+        const QWidget *widget = design.widget;
+        const auto same = [widget](const Around &each) {
+            return each.kind == widget->metaObject() && each.style == widget->style()
+                    && each.font == widget->font();
+        };
+        auto known = std::find_if(measured.begin(), measured.end(), same);
+        if (known == measured.end()) {
+            const QSize around
+                    = widget->sizeHint() - TextSize(metrics.Of(widget->font(), widget), design);
+            known = measured.insert(
+                    measured.end(),
+                    { widget->metaObject(), widget->style(), widget->font(), around });
+        }
+        design.around = known->around;
+    }
     // The layout was drawn for a small, narrow font: take the largest size of the desktop's
     // family, plain or condensed, whose captions fit their boxes; if none does, the smallest.
     QFont font = QApplication::font();

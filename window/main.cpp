@@ -3,6 +3,7 @@
 #include "built_in_sounds.h"
 #include "command_line.h"
 #include "engine_settings.h"
+#include "first_paint.h"
 #include "main_window.h"
 #include "output_choice.h"
 
@@ -214,6 +215,7 @@ int main(int argc, char *argv[])
     if (const QString file = window::SoundFileFor(line, window::ProgramFolder()); !file.isEmpty())
         frmMain.SetSoundFile(file);
     frmMain.SetOutputChoice({ line.device.toStdString(), line.hrtf.toStdString() });
+    window::ReportFirstPaintIfAsked(&frmMain);
     frmMain.show();
     const int code = app.exec();
     // Closing the last window after a fatal error ends the loop with 0: the error decides.
