@@ -1,5 +1,5 @@
 // Writes the program's sound: a short mono 16-bit blip whose loop joins without a click.
-#include <sndfile.h>
+#include "mono_wav.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,20 +34,5 @@ int main(int argc, char **argv)
                 = static_cast<short>(std::lround(0.6 / 1.42 * 32767 * attack * ring * tail * tone));
     }
 
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(argv[1], SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "make_blip: cannot create %s: %s\n", argv[1], sf_strerror(nullptr));
-        return 1;
-    }
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    const int closed = sf_close(file);
-    if (written != frames || closed != 0) {
-        std::fprintf(stderr, "make_blip: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return WriteMonoWav("make_blip", argv[1], kRate, samples) ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Writes the program's broadband sound: short bursts of pink noise, mono 16-bit, whose loop
 // joins without a click. The ear's height cues lie mostly above 4 kHz, which the blip lacks.
-#include <sndfile.h>
+#include "mono_wav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,20 +90,5 @@ int main(int argc, char **argv)
     for (int i = 0; i < frames; ++i)
         samples[i] = static_cast<short>(std::lround(kPeak * 32767 * shaped[i] / peak));
 
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(argv[1], SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "make_noise: cannot create %s: %s\n", argv[1], sf_strerror(nullptr));
-        return 1;
-    }
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    const int closed = sf_close(file);
-    if (written != frames || closed != 0) {
-        std::fprintf(stderr, "make_noise: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return WriteMonoWav("make_noise", argv[1], kRate, samples) ? 0 : 1;
 }

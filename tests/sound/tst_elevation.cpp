@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
 #include <vector>
 
 using namespace sound;
@@ -39,53 +37,6 @@ double BothEarsDb(const soundtest::Heard &heard)
     return 10 * std::log10(left + right);
 }
 
-/// An in-place radix-2 FFT; the size is a power of two.
-void Fft(std::vector<std::complex<double>> &data)
-{
-    const std::size_t n = data.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(data[i], data[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi / double(length));
-        for (std::size_t start = 0; start < n; start += length) {
-            std::complex<double> w = 1;
-            for (std::size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> even = data[start + k];
-                const std::complex<double> odd = data[start + k + length / 2] * w;
-                data[start + k] = even + odd;
-                data[start + k + length / 2] = even - odd;
-                w *= turn;
-            }
-        }
-    }
-}
-
-/// The power spectrum of both ears together: Hann-windowed blocks, half overlapping, summed.
-std::vector<double> PowerSpectrum(const soundtest::Heard &heard, std::size_t block)
-{
-    std::vector<double> power(block / 2, 0.0);
-    for (const std::vector<float> *ear : { &heard.left, &heard.right }) {
-        for (std::size_t start = 0; start + block <= ear->size(); start += block / 2) {
-            std::vector<std::complex<double>> data(block);
-            for (std::size_t i = 0; i < block; ++i) {
-                const double hann
-                        = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(block));
-                data[i] = hann * (*ear)[start + i];
-            }
-            Fft(data);
-            for (std::size_t k = 0; k < block / 2; ++k)
-                power[k] += std::norm(data[k]);
-        }
-    }
-    return power;
-}
-
 /// The third-octave bands from 125 Hz to 16 kHz: their centres and their levels in dB.
 struct Bands
 {
@@ -94,28 +45,23 @@ struct Bands
     double totalDb = 0;
 };
 
+/// Both ears' energy between two frequencies, in dB.
+double BothEarsBandDb(const soundtest::Heard &heard, double fromHz, double toHz)
+{
+    const double left = std::pow(10.0, soundtest::BandDb(heard.left, kRate, fromHz, toHz) / 10);
+    const double right = std::pow(10.0, soundtest::BandDb(heard.right, kRate, fromHz, toHz) / 10);
+    return 10 * std::log10(left + right);
+}
+
 Bands ThirdOctaves(const soundtest::Heard &heard)
 {
-    constexpr std::size_t kBlock = 4096;
-    const std::vector<double> power = PowerSpectrum(heard, kBlock);
-    const double binHz = double(kRate) / double(kBlock);
     Bands bands;
-    double total = 0;
-    for (double p : power)
-        total += p;
-    bands.totalDb = 10 * std::log10(total);
+    bands.totalDb = BothEarsBandDb(heard, 0, kRate);
     for (int k = -9; k <= 12; ++k) {
         const double centre = 1000 * std::pow(2.0, k / 3.0);
-        const double low = centre / std::pow(2.0, 1 / 6.0);
-        const double high = centre * std::pow(2.0, 1 / 6.0);
-        double sum = 0;
-        for (std::size_t bin = 0; bin < power.size(); ++bin) {
-            const double hz = double(bin) * binHz;
-            if (hz >= low && hz < high)
-                sum += power[bin];
-        }
         bands.centres.push_back(centre);
-        bands.levels.push_back(10 * std::log10(sum));
+        bands.levels.push_back(BothEarsBandDb(heard, centre / std::pow(2.0, 1 / 6.0),
+                                              centre * std::pow(2.0, 1 / 6.0)));
     }
     return bands;
 }
