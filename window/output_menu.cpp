@@ -20,10 +20,21 @@ namespace window {
 
 namespace {
 
-/// An engine name as menu text: "&" would mark an access key.
-QString MenuText(const std::string &name)
+/// A name as menu text: "&" would mark an access key.
+QString MenuText(const QString &name)
 {
-    return QString::fromStdString(name).replace(u'&', QStringLiteral("&&"));
+    return QString(name).replace(u'&', QStringLiteral("&&"));
+}
+
+/// One checkable choice of a submenu's exclusive group; choosing it runs chosen.
+void AddChoice(QMenu *menu, QActionGroup *group, const QString &text, bool checked,
+               const std::function<void()> &chosen)
+{
+    QAction *action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, menu, chosen);
 }
 
 /// One submenu: "Default" (the empty name), then the names offered, the chosen one checked.
@@ -34,19 +45,15 @@ void AddChoices(QMenu *menu, const std::vector<std::string> &offered, const std:
     auto *group = new QActionGroup(menu);
     group->setExclusive(true);
     const auto add = [&](const QString &text, const std::string &name) {
-        QAction *action = menu->addAction(text);
-        action->setCheckable(true);
-        action->setChecked(name == chosen);
-        action->setData(QString::fromStdString(name));
-        group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [choose, name] { choose(name); });
+        AddChoice(menu, group, text, name == chosen, [choose, name] { choose(name); });
     };
     add(QStringLiteral("Default"), {});
     menu->addSeparator();
     for (const std::string &name : offered)
-        add(MenuText(name), name);
+        add(MenuText(QString::fromStdString(name)), name);
     if (!chosen.empty() && std::find(offered.begin(), offered.end(), chosen) == offered.end())
-        add(MenuText(chosen) + QStringLiteral(" (not offered now)"), chosen);
+        add(MenuText(QString::fromStdString(chosen)) + QStringLiteral(" (not offered now)"),
+            chosen);
 }
 
 /// The built-in sounds by their files, the current one checked; a file of the user's (given on
@@ -56,14 +63,10 @@ void AddSounds(QMenu *menu, const QString &folder, const QString &current,
 {
     auto *group = new QActionGroup(menu);
     group->setExclusive(true);
-    bool builtIn = false;
     const auto add = [&](const QString &text, const QString &file) {
-        QAction *action = menu->addAction(QString(text).replace(u'&', QStringLiteral("&&")));
-        action->setCheckable(true);
-        action->setChecked(file == current);
-        group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [choose, file] { choose(file); });
+        AddChoice(menu, group, MenuText(text), file == current, [choose, file] { choose(file); });
     };
+    bool builtIn = false;
     for (const BuiltInSound &sound : BuiltInSounds()) {
         const QString file = BuiltInSoundFile(sound, folder);
         builtIn = builtIn || file == current;
