@@ -17,6 +17,11 @@ std::span<const BuiltInSound> BuiltInSounds()
     return kSounds;
 }
 
+const BuiltInSound &DefaultSound()
+{
+    return kSounds.front();
+}
+
 const BuiltInSound *FindBuiltInSound(const QString &name)
 {
     for (const BuiltInSound &sound : kSounds) {
@@ -28,7 +33,7 @@ const BuiltInSound *FindBuiltInSound(const QString &name)
 
 QString BuiltInSoundFile(const BuiltInSound &sound, const QString &programFolder)
 {
-    if (&sound == &kSounds.front())
+    if (&sound == &DefaultSound())
         return {};
     return programFolder + u'/' + QLatin1String(sound.file);
 }

@@ -18,6 +18,9 @@ struct BuiltInSound
 /// blip.wav first, the default; then the pink noise, whose highs carry the height cues.
 std::span<const BuiltInSound> BuiltInSounds();
 
+/// The one loaded when none is chosen: blip.wav.
+const BuiltInSound &DefaultSound();
+
 /// The sound of that name; null for none.
 const BuiltInSound *FindBuiltInSound(const QString &name);
 

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "accessible_controls.h"
+#include "built_in_sounds.h"
 #include "checked_tab_stop.h"
 #include "form_layout.h"
 #include "output_menu.h"
@@ -248,8 +249,9 @@ sound::SceneSettings frmMain::ReadSceneSettings() const
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
     settings.output = output_;
-    const QString file
-            = soundFile_.isEmpty() ? services_.programFolder() + "/blip.wav" : soundFile_;
+    const QString file = soundFile_.isEmpty()
+            ? services_.programFolder() + u'/' + QLatin1String(DefaultSound().file)
+            : soundFile_;
     settings.soundFile = QFile::encodeName(file).toStdString();
     settings.quality = quality();
     // Every bar into the setting its line names.

@@ -1,5 +1,6 @@
 // The status line's texts.
 #include "status_line.h"
+#include "built_in_sounds.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -102,7 +103,7 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
     if (file.chosen.isEmpty() && (loaded || !report.built))
         return text;
     const QString lead = loaded ? QStringLiteral("Sound: ") : QStringLiteral("Initialise loads ");
-    const QString chosen = file.chosen.isEmpty() ? QStringLiteral("blip.wav")
+    const QString chosen = file.chosen.isEmpty() ? QLatin1String(DefaultSound().file)
                                                  : QFileInfo(file.chosen).fileName();
     const QString name
             = metrics.elidedText(chosen, Qt::ElideMiddle, width - metrics.horizontalAdvance(lead));
