@@ -83,16 +83,6 @@ Functions Find()
 
 } // namespace
 
-bool EngineTellsOutputEvents()
-{
-#ifdef ALC_SOFT_system_events
-    const Functions found = Find();
-    return found.control && found.callback;
-#else
-    return false;
-#endif
-}
-
 base::Result<std::unique_ptr<OutputEvents>> OutputEvents::Start()
 {
 #ifdef ALC_SOFT_system_events

@@ -15,16 +15,13 @@ enum class OutputEvent {
     Removed,
 };
 
-/// Whether the engine tells of output changes at all (OpenAL Soft 1.19 does not).
-bool EngineTellsOutputEvents();
-
 /// Listens to the engine's output events. The engine calls from a thread of its own; the
 /// events wait here and a file descriptor becomes readable, for the window's thread to take
 /// them in its own event loop. One listens at a time.
 class OutputEvents
 {
 public:
-    /// Starts listening; null when the engine tells nothing of its outputs.
+    /// Starts listening; null when the engine tells nothing of its outputs (OpenAL Soft 1.19).
     static base::Result<std::unique_ptr<OutputEvents>> Start();
     ~OutputEvents();
     OutputEvents(const OutputEvents &) = delete;
