@@ -262,6 +262,24 @@ base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSe
     return SetUp(scene, settings, [] { return sound::DirectX8::CreateLoopback(kRate); }, shown);
 }
 
+base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
+                          const sound::QualityOptions &quality, const std::string &hrtf,
+                          Heard &heard)
+{
+    sound::SceneSettings settings = StartSettings(folder);
+    settings.quality = quality;
+    settings.output.hrtf = hrtf;
+    Warnings warnings;
+    if (base::Status status = InitialiseOnLoopback(scene, settings, warnings); !status)
+        return status;
+    if (base::Status status = sound::BeginPlay(scene); !status)
+        return status;
+    Heard settling;
+    if (base::Status status = Render(*scene.SoundDevice(), 2048, settling); !status)
+        return status;
+    return Render(*scene.SoundDevice(), kRate / 2, heard);
+}
+
 base::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
 {
     root = sound::DirectX8::CreateLoopback(kRate);

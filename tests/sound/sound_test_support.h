@@ -87,6 +87,13 @@ base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &setting
 base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
                                   Warnings &shown);
 
+/// Builds the start settings (blip.wav in folder, the source at 3 m to the right) at that
+/// quality and HRTF data set on a loopback device, plays it, lets the gain ramps and the
+/// engine's HRTF fade-in settle, and listens for half a second.
+base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
+                          const sound::QualityOptions &quality, const std::string &hrtf,
+                          Heard &heard);
+
 /// A loopback device at 48 kHz with one looping 3D source and the listener.
 struct LoopbackScene
 {

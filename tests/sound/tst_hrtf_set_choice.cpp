@@ -40,22 +40,10 @@ class TestHrtfSetChoice : public QObject
     base::Status HearAtTheRight(const QualityOptions &quality, const std::string &set,
                                 double &delayMs, std::string &taken)
     {
-        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
-        settings.quality = quality;
-        settings.output.hrtf = set;
         SoundScene scene;
-        soundtest::Warnings warnings;
-        if (base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
-            !status)
-            return status;
-        if (base::Status status = BeginPlay(scene); !status)
-            return status;
-        // Gain ramps and the engine's HRTF fade-in settle first.
         soundtest::Heard heard;
-        if (base::Status status = soundtest::Render(*scene.SoundDevice(), 2048, heard); !status)
-            return status;
         if (base::Status status
-            = soundtest::Render(*scene.SoundDevice(), soundtest::kRate / 2, heard);
+            = soundtest::HearTheStart(scene, folder_.path().toStdString(), quality, set, heard);
             !status)
             return status;
         const base::Result<SceneReport> report = ReportScene(scene);

@@ -34,20 +34,7 @@ class TestOutputChoice : public QObject
     base::Status Hear(const QualityOptions &quality, const std::string &hrtf, SoundScene &scene,
                       soundtest::Heard &heard)
     {
-        // The file is blip.wav in the folder.
-        SceneSettings settings = soundtest::StartSettings(folder_.path().toStdString());
-        settings.quality = quality;
-        settings.output.hrtf = hrtf;
-        soundtest::Warnings warnings;
-        if (base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
-            !status)
-            return status;
-        if (base::Status status = BeginPlay(scene); !status)
-            return status;
-        soundtest::Heard settling;
-        if (base::Status status = soundtest::Render(*scene.SoundDevice(), 2048, settling); !status)
-            return status;
-        return soundtest::Render(*scene.SoundDevice(), soundtest::kRate / 2, heard);
+        return soundtest::HearTheStart(scene, folder_.path().toStdString(), quality, hrtf, heard);
     }
 
 private slots:
