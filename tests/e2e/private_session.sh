@@ -76,6 +76,20 @@ server_dbus_pid=
 
 # Sends every client to the sockets in $XDG_RUNTIME_DIR only: a PulseAudio client to pulse/native
 # (never starting a server of its own), a PipeWire client to pipewire-0.
+# Starts the accessibility bus on the session bus and waits until it answers; its launcher's
+# process is $bus_pid, for the run to end.
+#   start_accessibility_bus WORK
+bus_pid=
+a11y_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        > /dev/null 2>&1
+}
+start_accessibility_bus() {
+    /usr/libexec/at-spi-bus-launcher --launch-immediately > "$1/at-spi.log" 2>&1 &
+    bus_pid=$!
+    wait_until 10 "the accessibility bus did not start: $(cat "$1/at-spi.log")" a11y_bus_answers
+}
+
 use_private_sockets() {
     local work=$1
     printf 'autospawn = no\n' > "$work/client.conf"

@@ -64,13 +64,7 @@ export ALSOFT_CONF=/dev/null
 # The session bus, and on it the accessibility bus that screen readers and programs meet on.
 eval "$(dbus-launch --sh-syntax)"
 dbus_pid=$DBUS_SESSION_BUS_PID
-/usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/at-spi.log" 2>&1 &
-bus_pid=$!
-a11y_bus_answers() {
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        > /dev/null 2>&1
-}
-wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a11y_bus_answers
+start_accessibility_bus "$work"
 
 # A speech server of the run's own, before Orca, with one output that cannot fail: its dummy
 # module, which only plays a recorded message, and that to ALSA's null device. The system's

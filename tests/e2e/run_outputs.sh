@@ -79,13 +79,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     eval "$(dbus-launch --sh-syntax)"
     dbus_pid=$DBUS_SESSION_BUS_PID
 fi
-/usr/libexec/at-spi-bus-launcher --launch-immediately > "$work/at-spi.log" 2>&1 &
-bus_pid=$!
-a11y_bus_answers() {
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        > /dev/null 2>&1
-}
-wait_until 10 "the accessibility bus did not start: $(cat "$work/at-spi.log")" a11y_bus_answers
+start_accessibility_bus "$work"
 
 # The engine's own choice of backend, as a user has it; no JACK server may start for it.
 unset ALSOFT_DRIVERS
