@@ -76,6 +76,19 @@ server_dbus_pid=
 
 # Sends every client to the sockets in $XDG_RUNTIME_DIR only: a PulseAudio client to pulse/native
 # (never starting a server of its own), a PipeWire client to pipewire-0.
+# Opens the status line's menu with the keyboard and goes down its "Output device" list to the
+# output at INDEX (1 is the first after "Default"), for Return to choose. The status line is the
+# last tab stop, just before the plan, which must have the focus; Shift+F10 opens its menu, and
+# each menu is a window of its own.
+#   point_output_menu_at INDEX
+point_output_menu_at() {
+    xdotool key shift+Tab shift+F10
+    wait_until 10 "the status line's menu did not open" shows_windows 2
+    xdotool key Down Right
+    wait_until 10 "the menu of output devices did not open" shows_windows 3
+    for _ in $(seq "$1"); do xdotool key Down; done
+}
+
 # Starts the accessibility bus on the session bus and waits until it answers; its launcher's
 # process is $bus_pid, for the run to end.
 #   start_accessibility_bus WORK

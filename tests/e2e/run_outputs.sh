@@ -340,12 +340,7 @@ unplug)
     never_lost_since "$unplugged_ms" "second removed"
     ;;
 menu)
-    # As run_two_sinks.sh drives it: the status line is the last tab stop, before the plan.
-    xdotool key shift+Tab shift+F10
-    wait_until 10 "the status line's menu did not open" shows_windows 2
-    xdotool key Down Right
-    wait_until 10 "the menu of output devices did not open" shows_windows 3
-    for _ in $(seq "$second_index"); do xdotool key Down; done
+    point_output_menu_at "$second_index"
     from_first=$(recorded first)
     from_second=$(recorded second)
     xdotool key Return

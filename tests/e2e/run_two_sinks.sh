@@ -61,14 +61,7 @@ xdotool windowfocus --sync "$wid"
 case "$mode" in
 option) ;;
 menu)
-    # The status line is the last tab stop, just before the plan, which has the focus; Shift+F10
-    # opens its menu. Its first entry, "Output device", opens the list: "Default", then the
-    # engine's list in its order. Each menu is a window of its own.
-    xdotool key shift+Tab shift+F10
-    wait_until 10 "the status line's menu did not open" shows_windows 2
-    xdotool key Down Right
-    wait_until 10 "the menu of output devices did not open" shows_windows 3
-    for _ in $(seq "$index"); do xdotool key Down; done
+    point_output_menu_at "$index"
     xdotool key Return
     wait_until 10 "the menus did not close on Return" shows_windows 1
     xdotool windowfocus --sync "$wid"
