@@ -4,8 +4,8 @@
 #include "command_line.h"
 #include "engine_settings.h"
 #include "first_paint.h"
+#include "lazy_calls.h"
 #include "main_window.h"
-#include "output_choice.h"
 
 #include <QApplication>
 
@@ -169,9 +169,9 @@ int main(int argc, char *argv[])
     case window::CommandLine::Action::Version:
         return Print(window::VersionText()) ? 0 : 1;
     case window::CommandLine::Action::ListDevices:
-        return PrintNames(sound::ListOutputDevices(), "output devices");
+        return PrintNames(sound::lazy::ListOutputDevices(), "output devices");
     case window::CommandLine::Action::ListHrtf:
-        return PrintNames(sound::ListHrtfDataSets(), "HRTF data sets");
+        return PrintNames(sound::lazy::ListHrtfDataSets(), "HRTF data sets");
     case window::CommandLine::Action::Run:
         break;
     }
@@ -192,12 +192,12 @@ int main(int argc, char *argv[])
     // Names the engine does not know are refused now, not at Initialise.
     if (!line.device.isEmpty()) {
         if (auto code
-            = CheckName(line.device, sound::ListOutputDevices(), "output devices", "output device"))
+            = CheckName(line.device, sound::lazy::ListOutputDevices(), "output devices", "output device"))
             return *code;
     }
     if (!line.hrtf.isEmpty()) {
         if (auto code
-            = CheckName(line.hrtf, sound::ListHrtfDataSets(), "HRTF data sets", "HRTF data set"))
+            = CheckName(line.hrtf, sound::lazy::ListHrtfDataSets(), "HRTF data sets", "HRTF data set"))
             return *code;
     }
 

@@ -5,6 +5,7 @@
 #include "built_in_sounds.h"
 #include "checked_tab_stop.h"
 #include "form_layout.h"
+#include "lazy_calls.h"
 #include "output_menu.h"
 #include "output_watch.h"
 #include "picture_box.h"
@@ -319,7 +320,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         drag_->Cancel();
     if (watch_)
         watch_->Stop();
-    check(Guarded("Form_Unload", [this] { return sound::Shutdown(scene_); }));
+    check(Guarded("Form_Unload", [this] { return sound::lazy::Shutdown(scene_); }));
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
@@ -377,7 +378,7 @@ void frmMain::cmdLoad_Click()
 void frmMain::cmdBegin_Click()
 {
     handle("cmdBegin_Click", [this] {
-        if (!check(sound::BeginPlay(scene_)))
+        if (!check(sound::lazy::BeginPlay(scene_)))
             return;
         // While waiting the sound plays once an output is back.
         if (scene_.SourceBuffer() || waiting_)
@@ -389,7 +390,7 @@ void frmMain::cmdBegin_Click()
 void frmMain::cmdEnd_Click()
 {
     handle("cmdEnd_Click", [this] {
-        if (!check(sound::StopPlay(scene_)))
+        if (!check(sound::lazy::StopPlay(scene_)))
             return;
         playing_ = false;
         updateStatus();
@@ -425,7 +426,7 @@ void frmMain::scrlDoppler_Change()
     handle("scrlDoppler_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlDoppler->value());
         setReadout(lblDoppler, FactorReadout(factor));
-        check(sound::SetDopplerFactor(scene_, factor));
+        check(sound::lazy::SetDopplerFactor(scene_, factor));
     });
 }
 
@@ -434,7 +435,7 @@ void frmMain::scrlRolloff_Change()
     handle("scrlRolloff_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlRolloff->value());
         setReadout(lblRolloff, FactorReadout(factor));
-        check(sound::SetRolloffFactor(scene_, factor));
+        check(sound::lazy::SetRolloffFactor(scene_, factor));
     });
 }
 
@@ -458,7 +459,7 @@ void frmMain::scrlVolume_Change()
     handle("scrlVolume_Change", [this] {
         setReadout(lblVolume,
                    VolumeReadout(volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
-        check(sound::SetVolume(scene_, volume()));
+        check(sound::lazy::SetVolume(scene_, volume()));
     });
 }
 
@@ -481,13 +482,13 @@ void frmMain::placeSource()
     if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
-    check(sound::MoveSource(scene_, Angle(), Distance(), Elevation()));
+    check(sound::lazy::MoveSource(scene_, Angle(), Distance(), Elevation()));
 }
 
 void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 {
     setReadout(label, VelocityReadout(axis, static_cast<std::int16_t>(bar->value())));
-    check(sound::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
+    check(sound::lazy::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
                                    static_cast<std::int16_t>(scrlVelocity_y->value()),
                                    static_cast<std::int16_t>(scrlVelocity_z->value())));
 }
@@ -498,7 +499,7 @@ bool frmMain::updateStatus()
     if (waiting_) {
         text = WaitingText();
     } else {
-        const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+        const base::Result<sound::SceneReport> report = sound::lazy::ReportScene(scene_);
         if (!report)
             return check(report.error());
         sound::SceneReport shown = report.value();
@@ -581,7 +582,7 @@ void frmMain::releaseScene()
 {
     // Already on the fatal path: a failure here can only be told. The handles go either way.
     const base::Status released
-            = Guarded("Shutdown", [this] { return sound::ReleaseScene(scene_); });
+            = Guarded("Shutdown", [this] { return sound::lazy::ReleaseScene(scene_); });
     if (!released)
         PrintError(QString::fromStdString(released.error().Describe()));
 }
@@ -597,20 +598,20 @@ base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
         ~Done() { building = false; }
     } done { building_ };
     base::Result<sound::LoadedSound> loaded
-            = sound::LoadSound(scene_, settings, services_.makeRoot);
+            = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
     if (!loaded && loaded.error().kind == base::ErrorKind::Gone) {
         // The output chosen by name is not there: the default one plays instead.
         warning_ = GoneText(settings.output.device);
         settings.output.device.clear();
         output_.device.clear();
-        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
+        loaded = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
     }
     if (!loaded && loaded.error().kind == base::ErrorKind::Refused) {
         // A data set this output does not offer: the engine's own choice plays instead.
         warning_ = RefusedText(loaded.error());
         settings.output.hrtf.clear();
         output_.hrtf.clear();
-        loaded = sound::LoadSound(scene_, settings, services_.makeRoot);
+        loaded = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
     }
     if (!loaded)
         return loaded.error();
@@ -628,7 +629,7 @@ base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
         now.soundFile = settings.soundFile;
         settings = now;
     }
-    return sound::CompleteSetup(scene_, settings);
+    return sound::lazy::CompleteSetup(scene_, settings);
 }
 
 void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
@@ -644,7 +645,7 @@ void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPositi
     // The user has answered the mono warning once: the scene is built as it was then.
     base::Status built = build(settings, false);
     if (built)
-        built = sound::ResumePlay(scene_, position);
+        built = sound::lazy::ResumePlay(scene_, position);
     if (!built && NoOutputYet(built.error())) {
         builtWith_ = settings;
         if (waiting_)
@@ -663,7 +664,7 @@ void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPositi
 
 void frmMain::rebuildHere(const sound::OutputChoice &output)
 {
-    const base::Result<sound::PlayPosition> position = sound::ReadPlayPosition(scene_);
+    const base::Result<sound::PlayPosition> position = sound::lazy::ReadPlayPosition(scene_);
     if (!position) {
         check(position.error());
         return;
@@ -694,7 +695,7 @@ void frmMain::watchLook()
             reopen();
             return;
         }
-        if (sound::LookForLoss(scene_)) {
+        if (sound::lazy::LookForLoss(scene_)) {
             enterWaiting();
             return;
         }
@@ -731,7 +732,7 @@ void frmMain::checkChosenOutput()
         return;
     const sound::OutputChoice chosen = builtWith_->output;
     const std::string &device = chosen.device;
-    const base::Result<bool> offered = sound::OutputOffered(device);
+    const base::Result<bool> offered = sound::lazy::OutputOffered(device);
     if (!offered) {
         // The list may come back readable; the sound plays on meanwhile.
         warning_ = RefusedText(offered.error());
@@ -756,7 +757,7 @@ void frmMain::startWatch()
     if (watch_->Running())
         return;
     // A device that renders into memory has no output to lose or to follow.
-    const base::Result<sound::SceneReport> report = sound::ReportScene(scene_);
+    const base::Result<sound::SceneReport> report = sound::lazy::ReportScene(scene_);
     if (!waiting_ && report && report.value().built && report.value().device.loopback)
         return;
     if (const base::Status started = watch_->Start(); !started) {

@@ -26,7 +26,8 @@ class PlanDrag;
 /// are, and how an error that ends the program is reported. Tests replace them.
 struct WindowServices
 {
-    sound::RootMaker makeRoot = [] { return sound::DirectX8::Create(); };
+    /// Empty: the default output.
+    sound::RootMaker makeRoot;
     std::function<QString()> programFolder = [] { return ProgramFolder(); };
     std::function<void(QWidget *, const base::Error &)> reportFatal
             = [](QWidget *parent, const base::Error &error) { ReportFatal(parent, error); };

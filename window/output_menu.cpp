@@ -1,6 +1,7 @@
 // The status line's context menu of output devices and HRTF data sets.
 #include "output_menu.h"
 #include "built_in_sounds.h"
+#include "lazy_calls.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -100,10 +101,10 @@ void OutputMenu::Popup(const QPoint &at)
 
 base::Status OutputMenu::open(const QPoint &at)
 {
-    auto devices = sound::ListOutputDevices();
+    auto devices = sound::lazy::ListOutputDevices();
     if (!devices)
         return devices.error();
-    auto sets = sound::ListHrtfDataSets();
+    auto sets = sound::lazy::ListHrtfDataSets();
     if (!sets)
         return sets.error();
     const sound::OutputChoice chosen = hooks_.chosen();

@@ -1,6 +1,8 @@
 // The output watch's timer and the engine's events on the window's thread.
 #include "output_watch.h"
 
+#include "lazy_calls.h"
+
 #include <QSocketNotifier>
 
 #include <utility>
@@ -28,7 +30,7 @@ base::Status OutputWatch::Start()
     if (listened_)
         return base::Status::Ok();
     listened_ = true;
-    base::Result<std::unique_ptr<sound::OutputEvents>> started = sound::OutputEvents::Start();
+    base::Result<std::unique_ptr<sound::OutputEvents>> started = sound::lazy::StartOutputEvents();
     if (!started)
         return started.error();
     events_ = std::move(started.value());

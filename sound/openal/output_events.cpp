@@ -83,7 +83,7 @@ Functions Find()
 
 } // namespace
 
-base::Result<std::unique_ptr<OutputEvents>> OutputEvents::Start()
+base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents()
 {
 #ifdef ALC_SOFT_system_events
     const Functions found = Find();

@@ -21,20 +21,24 @@ enum class OutputEvent {
 class OutputEvents
 {
 public:
-    /// Starts listening; null when the engine tells nothing of its outputs (OpenAL Soft 1.19).
-    static base::Result<std::unique_ptr<OutputEvents>> Start();
-    ~OutputEvents();
+    // Virtual, so that the program, which loads the engine's code on first use and does not
+    // link it, reaches them through the object.
+    virtual ~OutputEvents();
     OutputEvents(const OutputEvents &) = delete;
     OutputEvents &operator=(const OutputEvents &) = delete;
 
     /// Readable while events wait.
     int ReadableFd() const { return fd_; }
     /// The events that came since the last call, oldest first.
-    std::vector<OutputEvent> Take();
+    virtual std::vector<OutputEvent> Take();
 
 private:
+    friend base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents();
     explicit OutputEvents(int fd) : fd_(fd) { }
     int fd_ = -1;
 };
+
+/// Starts listening; null when the engine tells nothing of its outputs (OpenAL Soft 1.19).
+base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents();
 
 } // namespace sound

@@ -29,26 +29,13 @@ base::Status AimConeAtListener(SoundScene &scene, const base::SpacePosition &pla
 
 } // namespace
 
-std::string AlgorithmName(const QualityOptions &options)
-{
-    // Three separate tests, as the option group allows exactly one: the last selected wins.
-    std::string name;
-    if (options.low)
-        name = DS3DALG_NO_VIRTUALIZATION;
-    if (options.medium)
-        name = DS3DALG_HRTF_LIGHT;
-    if (options.high)
-        name = DS3DALG_HRTF_FULL;
-    return name;
-}
-
 base::Result<LoadedSound> LoadSound(SoundScene &scene, const SceneSettings &settings,
                                     const RootMaker &makeRoot)
 {
     DSBUFFERDESC sourceDesc;
 
     if (!scene.audioRoot_) {
-        scene.audioRoot_ = makeRoot();
+        scene.audioRoot_ = makeRoot ? makeRoot() : DirectX8::Create();
         if (!scene.audioRoot_)
             return base::Error { "DirectX8", "the audio root object could not be created" };
     }

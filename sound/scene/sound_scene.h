@@ -22,7 +22,18 @@ struct QualityOptions
 };
 
 /// The 3D algorithm name for the selected option ("" when none is selected).
-std::string AlgorithmName(const QualityOptions &options);
+inline std::string AlgorithmName(const QualityOptions &options)
+{
+    // Three separate tests, as the option group allows exactly one: the last selected wins.
+    std::string name;
+    if (options.low)
+        name = DS3DALG_NO_VIRTUALIZATION;
+    if (options.medium)
+        name = DS3DALG_HRTF_LIGHT;
+    if (options.high)
+        name = DS3DALG_HRTF_FULL;
+    return name;
+}
 
 /// What setup takes from the window: its controls as they stand when read, and where the
 /// sound comes from and goes to.
@@ -47,8 +58,8 @@ struct SceneSettings
     std::int16_t rolloff = 0;
 };
 
-/// Makes the root object when the scene has none; the window's maker opens the default
-/// output, a test's maker a loopback device.
+/// Makes the root object when the scene has none; a test's maker opens a loopback device. An
+/// empty maker opens the default output.
 using RootMaker = std::function<std::shared_ptr<DirectX8>()>;
 
 /// What the first load tells of the sound file, for the window to decide on (the mono
