@@ -10,6 +10,12 @@ set(VIRELDA_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/virelda)
 set_target_properties(virelda PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS virelda RUNTIME DESTINATION ${VIRELDA_INSTALL_APPDIR})
+# The sound levels' module, which the program loads by its full path. In a folder below the
+# program's, since CPack would give a library directly in a folder of /usr/lib ldconfig calls,
+# which a private library has no use for (and lintian warns of).
+set_target_properties(virelda_sound PROPERTIES INSTALL_RPATH "")
+install(TARGETS virelda_sound
+    LIBRARY DESTINATION ${VIRELDA_INSTALL_APPDIR}/${VIRELDA_SOUND_MODULE_DIR} NAMELINK_SKIP)
 install(FILES ${VIRELDA_BIN_DIR}/blip.wav ${VIRELDA_BIN_DIR}/noise.wav DESTINATION ${VIRELDA_INSTALL_APPDIR})
 
 # The link is made once here and installed as a link, so it stays relative under any DESTDIR

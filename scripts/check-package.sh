@@ -187,6 +187,16 @@ check_layout() {
     if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
         fail "the program carries a library search path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
     fi
+    # The sound levels are a module in the program's folder, loaded on first use: the program
+    # links neither OpenAL Soft nor libsndfile, the module both.
+    module=$appdir/sound/libvirelda_sound.so
+    [ -f "$module" ] || fail "no sound/libvirelda_sound.so in the program's folder $appdir"
+    if readelf -d "$program" | grep -E '\(NEEDED\)' | grep -Eq 'libopenal|libsndfile|libvirelda'; then
+        fail "the program links the sound libraries itself: $(readelf -d "$program" | grep NEEDED)"
+    fi
+    for lib in libopenal libsndfile; do
+        readelf -d "$module" | grep -E '\(NEEDED\)' | grep -q "$lib" || fail "$module does not link $lib"
+    done
     for size in 16 32; do
         icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
         file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
@@ -198,7 +208,7 @@ check_layout() {
     [ -f "$root/usr/share/metainfo/$app_id.metainfo.xml" ] || fail "no $root/usr/share/metainfo/$app_id.metainfo.xml"
     gzip -t "$root/usr/share/man/man1/virelda.1.gz" 2>/dev/null || fail "no manual page $root/usr/share/man/man1/virelda.1.gz"
     check_manual_files "$root"
-    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav and noise.wav beside it, no RPATH, icons, desktop entry, metainfo, manual page and the files it names"
+    pass "layout under ${root:-/}: usr/bin/virelda -> $target, blip.wav and noise.wav beside it, no RPATH, the sound module linking OpenAL Soft and libsndfile and the program neither, icons, desktop entry, metainfo, manual page and the files it names"
 }
 
 # Every path that the manual page's FILES section names is there: the program's own (in a folder

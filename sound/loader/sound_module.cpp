@@ -22,7 +22,8 @@ base::Error LoaderFailure(const char *call)
     return { call, said ? said : "the dynamic loader gives no reason" };
 }
 
-/// The folder of the running program's real path, where the module is installed beside it.
+/// The folder of the running program's real path, where the module is installed in a folder of
+/// its own.
 base::Result<std::string> ProgramFolder()
 {
     char path[PATH_MAX];
@@ -43,7 +44,7 @@ base::Result<void *> Open()
     const base::Result<std::string> folder = ProgramFolder();
     if (!folder)
         return folder.error();
-    const std::string path = folder.value() + "/" VIRELDA_SOUND_MODULE;
+    const std::string path = folder.value() + "/" VIRELDA_SOUND_MODULE_DIR "/" VIRELDA_SOUND_MODULE;
     if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
         return handle;
     return LoaderFailure("dlopen");

@@ -1,5 +1,5 @@
 // The sound levels (the scene and everything under it, with OpenAL Soft and libsndfile) live in
-// a module of their own, beside the program, loaded the first time the program needs sound: a
+// a module of their own in the program's folder, loaded the first time the program needs sound: a
 // window that is only looked at never maps the audio engine.
 #pragma once
 
@@ -12,7 +12,7 @@ struct SoundCalls;
 namespace sound::module {
 
 /// The levels' calls, loading the module the first time: from the process when it carries them
-/// already (a test that links them), else the file beside the program. An error with the
+/// already (a test that links them), else the file in the program's folder. An error with the
 /// loader's own words (which name the library that is missing or broken) when it cannot be
 /// loaded; a later call tries again.
 base::Result<const SoundCalls *> Load();
