@@ -191,13 +191,13 @@ int main(int argc, char *argv[])
     }
     // Names the engine does not know are refused now, not at Initialise.
     if (!line.device.isEmpty()) {
-        if (auto code
-            = CheckName(line.device, sound::lazy::ListOutputDevices(), "output devices", "output device"))
+        if (auto code = CheckName(line.device, sound::lazy::ListOutputDevices(), "output devices",
+                                  "output device"))
             return *code;
     }
     if (!line.hrtf.isEmpty()) {
-        if (auto code
-            = CheckName(line.hrtf, sound::lazy::ListHrtfDataSets(), "HRTF data sets", "HRTF data set"))
+        if (auto code = CheckName(line.hrtf, sound::lazy::ListHrtfDataSets(), "HRTF data sets",
+                                  "HRTF data set"))
             return *code;
     }
 

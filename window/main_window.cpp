@@ -489,8 +489,8 @@ void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 {
     setReadout(label, VelocityReadout(axis, static_cast<std::int16_t>(bar->value())));
     check(sound::lazy::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
-                                   static_cast<std::int16_t>(scrlVelocity_y->value()),
-                                   static_cast<std::int16_t>(scrlVelocity_z->value())));
+                                         static_cast<std::int16_t>(scrlVelocity_y->value()),
+                                         static_cast<std::int16_t>(scrlVelocity_z->value())));
 }
 
 bool frmMain::updateStatus()

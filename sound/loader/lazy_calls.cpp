@@ -24,21 +24,21 @@ template<typename T> struct Unbuilt<base::Result<T>>
 
 } // namespace
 
-#define SOUND_CALL_Loads(name, result, parameters, arguments)                                   \
-    result name parameters                                                                      \
-    {                                                                                           \
-        const base::Result<const SoundCalls *> loaded = module::Load();                         \
-        if (!loaded)                                                                            \
-            return loaded.error();                                                              \
-        return loaded.value()->name arguments;                                                  \
+#define SOUND_CALL_Loads(name, result, parameters, arguments)                                      \
+    result name parameters                                                                         \
+    {                                                                                              \
+        const base::Result<const SoundCalls *> loaded = module::Load();                            \
+        if (!loaded)                                                                               \
+            return loaded.error();                                                                 \
+        return loaded.value()->name arguments;                                                     \
     }
-#define SOUND_CALL_OnScene(name, result, parameters, arguments)                                 \
-    result name parameters                                                                      \
-    {                                                                                           \
-        const SoundCalls *calls = module::Loaded();                                             \
-        return calls ? calls->name arguments : Unbuilt<result>::Answer();                       \
+#define SOUND_CALL_OnScene(name, result, parameters, arguments)                                    \
+    result name parameters                                                                         \
+    {                                                                                              \
+        const SoundCalls *calls = module::Loaded();                                                \
+        return calls ? calls->name arguments : Unbuilt<result>::Answer();                          \
     }
-#define SOUND_CALL(when, name, result, parameters, arguments)                                   \
+#define SOUND_CALL(when, name, result, parameters, arguments)                                      \
     SOUND_CALL_##when(name, result, parameters, arguments)
 #include "sound_calls.def"
 #undef SOUND_CALL

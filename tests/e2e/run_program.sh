@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real program in a real X server and drives it with the keyboard, as a user would.
-#   run_program.sh VIRELDA X_CLOSE play   Alt+I, Alt+B, close: exit 0 and right-heavy sound
+#   run_program.sh VIRELDA X_CLOSE play   Alt+I, Alt+B, close: exit 0 and right-heavy sound; the
+#                                         sound libraries are mapped only from Alt+I on
 #   run_program.sh VIRELDA X_CLOSE nofile Alt+I without blip.wav: the error box, exit non-zero
+#   run_program.sh VIRELDA X_CLOSE nomodule  Alt+I without the sound module: the same, naming it
 #   run_program.sh VIRELDA X_CLOSE file   a stereo FILE: Alt+I warns, Alt+B plays, Ctrl+Q: exit 0
 set -euo pipefail
 program=$1
@@ -38,12 +40,17 @@ if [ "$mode" = file ]; then
     args=(stereo.wav)
     cwd=$work
 fi
-if [ "$mode" = nofile ]; then
-    # A copy of the program in a folder with no sound file beside it.
-    mkdir "$work/bin"
+module=sound/libvirelda_sound.so
+if [ "$mode" = nofile ] || [ "$mode" = nomodule ]; then
+    # A copy of the program in a folder with no sound file beside it, and, for nomodule, without
+    # its sound module.
+    mkdir -p "$work/bin/sound"
     cp "$program" "$work/bin/virelda"
+    [ "$mode" = nomodule ] || cp "$(dirname "$program")/$module" "$work/bin/$module"
     program="$work/bin/virelda"
 fi
+# The sound libraries the process has mapped, one a line.
+sound_maps() { grep -oE 'lib(openal|sndfile|virelda_sound)[^/]*$' "/proc/$app_pid/maps" | sort -u || true; }
 
 (cd "$cwd" && exec "$program" "${args[@]}") > "$work/app.log" 2>&1 &
 app_pid=$!
@@ -52,9 +59,17 @@ xdotool windowfocus --sync "$wid"
 
 case "$mode" in
 play)
+    # Nothing of the sound engine is loaded while the window is only shown.
+    before=$(sound_maps)
+    [ -z "$before" ] || fail "the shown window has mapped the sound libraries already: $before"
     xdotool key alt+i
     # The file appears when Initialise opens the output; Begin Play waits behind the rest.
     wait_until 10 "Initialise opened no output" test -s "$work/out.wav"
+    after=$(sound_maps)
+    for lib in libopenal libsndfile libvirelda_sound; do
+        grep -q "^$lib" <<<"$after" || fail "$lib is not mapped after Initialise: $after"
+    done
+    echo "Mapped before Initialise: none; after: $(tr '\n' ' ' <<<"$after")"
     xdotool key alt+b
     await_sound played_levels
     close_window "$wid"
@@ -66,13 +81,20 @@ play)
     awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.005 && r > 1.5 * l) }' \
         || fail "expected clear sound, louder on the right"
     ;;
-nofile)
+nofile | nomodule)
     xdotool key alt+i
     await_box Virelda
     xdotool windowfocus --sync "$box" key Return
     finish
     cat "$work/app.log"
     [ "$code" -ne 0 ] || fail "exit code 0 after a failed setup"
+    # The reason names what is missing, in the loader's words for the module.
+    if [ "$mode" = nofile ]; then
+        grep -q 'blip\.wav' "$work/app.log" || fail "the error does not name blip.wav"
+    else
+        grep -q "$work/bin/$module: cannot open shared object file" "$work/app.log" ||
+            fail "the error does not name the sound module"
+    fi
     ;;
 file)
     xdotool key alt+i

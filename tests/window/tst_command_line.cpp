@@ -222,6 +222,81 @@ private slots:
         QVERIFY2(qtOwn.contains(qtWarning), qPrintable(err));
     }
 
+    // The sound engine is loaded only when the command asks for sound; without its module the
+    // program still helps, and a command that needs sound says which file is missing.
+    void soundLoadedOnDemand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withModule");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("--help") << QStringList { "--help" } << true << false << 0 << QString();
+        QTest::newRow("--version")
+                << QStringList { "--version" } << true << false << 0 << QString();
+        QTest::newRow("the window, shown")
+                << QStringList() << true << false << kRunning << QString();
+        QTest::newRow("--list-devices")
+                << QStringList { "--list-devices" } << true << true << 0 << QString();
+        QTest::newRow("--hrtf, checked before the window")
+                << QStringList { "--hrtf", kOwnSet } << true << true << kRunning << QString();
+        QTest::newRow("--help, without the module")
+                << QStringList { "--help" } << false << false << 0 << QString();
+        QTest::newRow("--list-hrtf, without the module")
+                << QStringList { "--list-hrtf" } << false << false << 1
+                << "virelda: cannot list the HRTF data sets: dlopen failed: %1: cannot open "
+                   "shared object file: No such file or directory\n";
+    }
+    void soundLoadedOnDemand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withModule);
+        QFETCH(bool, loaded);
+        QFETCH(int, code);
+        QFETCH(QString, err);
+
+        // A copy of the program with its files, and with or without its sound module.
+        QTemporaryDir copy;
+        QVERIFY(copy.isValid());
+        const QString bin = qEnvironmentVariable("VIRELDA_BIN_DIR");
+        const QString module = QStringLiteral("sound/libvirelda_sound.so");
+        QVERIFY(QDir(copy.path()).mkdir(QStringLiteral("sound")));
+        for (const QString &name : { QStringLiteral("virelda"), QStringLiteral("blip.wav") })
+            QVERIFY(QFile::copy(bin + "/" + name, copy.filePath(name)));
+        if (withModule)
+            QVERIFY(QFile::copy(bin + "/" + module, copy.filePath(module)));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath("data"));
+        // The dynamic loader tells every library it maps into a file of its own.
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), copy.filePath("ld"));
+        program.setProcessEnvironment(environment);
+        program.start(copy.filePath("virelda"), arguments);
+        QVERIFY(program.waitForStarted());
+        const qint64 pid = program.processId();
+        if (code == kRunning) {
+            QVERIFY2(!program.waitForFinished(1000), program.readAllStandardError().constData());
+            program.kill();
+            QVERIFY(program.waitForFinished());
+        } else {
+            QVERIFY(program.waitForFinished());
+            QCOMPARE(program.exitCode(), code);
+            const QString stdErr = WithoutQtLocaleWarning(
+                    QString::fromLocal8Bit(program.readAllStandardError()));
+            QCOMPARE(stdErr, err.contains(u'%') ? err.arg(copy.filePath(module)) : err);
+        }
+
+        QFile debug(copy.filePath("ld.%1").arg(pid));
+        QVERIFY2(debug.open(QIODevice::ReadOnly), qPrintable(debug.fileName()));
+        const QByteArray mapped = debug.readAll();
+        for (const char *library : { "file=libopenal.so", "file=libsndfile.so" })
+            QVERIFY2(mapped.contains(library) == loaded, library);
+    }
+
     // The documentation's --hrtf examples name sets of each release, which differ: one of them
     // must be a set this engine offers, so that a reader can paste it here.
     void documentedSets_data()
