@@ -15,6 +15,8 @@ namespace sound {
 
 struct SoundCalls
 {
+// The arguments are a type, a name and a parameter list, which no parentheses may enclose.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define SOUND_CALL(when, name, result, parameters, arguments) result(*name) parameters;
 #include "sound_calls.def"
 #undef SOUND_CALL
