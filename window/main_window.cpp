@@ -5,6 +5,7 @@
 #include "built_in_sounds.h"
 #include "checked_tab_stop.h"
 #include "form_layout.h"
+#include "icon_pixels.h"
 #include "lazy_calls.h"
 #include "output_menu.h"
 #include "output_watch.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
@@ -103,16 +105,11 @@ frmMain::frmMain(WindowServices services) : services_(std::move(services))
     describeForAssistiveTechnology();
     setAcceptDrops(true);
 
+    // Pixels decoded at build time: no image reader, nor the format plugins it loads, at start.
     QIcon icon;
-    for (const char *file :
-         { ":/virelda/icons/16x16/virelda.png", ":/virelda/icons/32x32/virelda.png" }) {
-        QPixmap image;
-        if (!image.load(QLatin1String(file))) {
-            fail({ "window icon", std::string("cannot load ") + file });
-            return;
-        }
-        icon.addPixmap(image);
-    }
+    for (const IconPixels &each : kWindowIcons)
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(each.argb),
+                                                 each.size, each.size, QImage::Format_ARGB32)));
     setWindowIcon(icon);
 
     Form_Load();

@@ -222,6 +222,19 @@ private slots:
         const QList<QSize> sizes = window.windowIcon().availableSizes();
         QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)),
                  qPrintable(QDebug::toString(sizes)));
+        // The icon compiled in is the desktop's, pixel for pixel (the PNG's colour space aside).
+        const auto pixels = [](const QImage &image) {
+            const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            return QByteArray(reinterpret_cast<const char *>(argb.constBits()), argb.sizeInBytes());
+        };
+        for (const int size : { 16, 32 }) {
+            const QImage desktops(
+                    QStringLiteral(VIRELDA_SOURCE_DIR "/data/icons/%1x%1/virelda.png").arg(size));
+            QVERIFY(!desktops.isNull());
+            const QImage shown = window.windowIcon().pixmap(QSize(size, size), 1.0).toImage();
+            QCOMPARE(shown.size(), desktops.size());
+            QVERIFY(pixels(shown) == pixels(desktops));
+        }
         QVERIFY(!window.testAttribute(Qt::WA_DeleteOnClose));
     }
 
