@@ -112,17 +112,18 @@ private:
 
 /// Whether every caption fits its box with the window's font set to font, measured without
 /// setting it: each control's hint is its text's size in that font plus what it adds around
-/// the text, which no font changes.
-bool TextsFit(const QFont &font, const std::vector<DesignBox> &boxes)
+/// the text, which no font changes. Each box's hint is kept in fitted as it is measured.
+bool TextsFit(const QFont &font, std::vector<DesignBox> &boxes)
 {
     MetricsCache metrics;
-    for (const DesignBox &design : boxes) {
+    for (DesignBox &design : boxes) {
         // The font the control would inherit from the window.
         const QFont inherited = font.resolve(design.widget->font());
         const QSize hint = TextSize(metrics.Of(inherited, design.widget), design) + design.around;
         if (hint.width() > design.box.width()
             || (design.checkHeight && hint.height() > design.box.height()))
             return false;
+        design.fitted = hint;
     }
     return true;
 }
@@ -197,6 +198,9 @@ void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes)
             }
         }
     }
+    // Measured in larger fonts: no hint is the control's own now.
+    for (DesignBox &design : boxes)
+        design.fitted = QSize();
     window->setFont(font);
 }
 

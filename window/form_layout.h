@@ -65,6 +65,7 @@ struct DesignBox
     QString text;
     int textFlags; // as the control lays out its text for its size hint
     QSize around {}; // what the control adds to its text: indicator, spacing, margins
+    QSize fitted {}; // its size hint in the font chosen, once one fits; invalid otherwise
 };
 
 /// What building the form gives besides the controls themselves.
@@ -81,7 +82,8 @@ struct BuiltForm
 BuiltForm BuildForm(QWidget *window, FormControls &form);
 
 /// Sets the window's font: the largest size of the desktop's family, plain or condensed, in
-/// which every caption fits its box.
+/// which every caption fits its box. Each box's fitted is its control's size hint in that font,
+/// as measured to choose it; when none fits (the smallest then), fitted stays invalid.
 void ChooseFont(QWidget *window, std::vector<DesignBox> &boxes);
 
 } // namespace window

@@ -157,9 +157,15 @@ void frmMain::createControls()
 
     ChooseFont(this, form.boxes);
     // Labels follow their text from the place the layout gives them.
+    // A caption is plain text on one line with no frame or margin, so its size hint is its text's
+    // size as the font choice measured it: taken from there rather than measured again.
     for (const DesignBox &design : form.boxes) {
-        if (auto *made = qobject_cast<QLabel *>(design.widget))
-            made->adjustSize();
+        if (auto *made = qobject_cast<QLabel *>(design.widget)) {
+            if (design.fitted.isValid())
+                made->resize(design.fitted);
+            else
+                made->adjustSize();
+        }
     }
 }
 
