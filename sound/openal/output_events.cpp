@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -81,34 +82,23 @@ Functions Find()
 }
 #endif
 
-} // namespace
-
-base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents()
+/// The listener: its descriptor, and the engine's callback while it is the one listening.
+class EngineOutputEvents final : public OutputEvents
 {
-#ifdef ALC_SOFT_system_events
-    const Functions found = Find();
-    if (!found.control || !found.callback)
-        return std::unique_ptr<OutputEvents>();
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0)
-        return SystemFailure("eventfd");
-    std::unique_ptr<OutputEvents> events(new OutputEvents(fd));
-    {
-        const std::lock_guard lock(gMutex);
-        if (gFd >= 0)
-            return base::Error { "alcEventCallbackSOFT", "the output events are already heard" };
-        gFd = fd;
-    }
-    found.callback(Received, nullptr);
-    if (found.control(static_cast<ALCsizei>(std::size(kEvents)), kEvents, ALC_TRUE) != ALC_TRUE)
-        return base::Error { "alcEventControlSOFT", "the engine does not tell these events" };
-    return events;
-#else
-    return std::unique_ptr<OutputEvents>();
-#endif
-}
+public:
+    explicit EngineOutputEvents(int fd) : fd_(fd) { }
+    ~EngineOutputEvents() override;
+    EngineOutputEvents(const EngineOutputEvents &) = delete;
+    EngineOutputEvents &operator=(const EngineOutputEvents &) = delete;
 
-OutputEvents::~OutputEvents()
+    int ReadableFd() const override { return fd_; }
+    std::vector<OutputEvent> Take() override;
+
+private:
+    int fd_ = -1;
+};
+
+EngineOutputEvents::~EngineOutputEvents()
 {
     bool listening = false;
     {
@@ -129,13 +119,40 @@ OutputEvents::~OutputEvents()
     close(fd_);
 }
 
-std::vector<OutputEvent> OutputEvents::Take()
+std::vector<OutputEvent> EngineOutputEvents::Take()
 {
     std::uint64_t count = 0;
     // Nothing to read is no failure: the descriptor is non-blocking.
     [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof count);
     const std::lock_guard lock(gMutex);
     return std::exchange(gWaiting, {});
+}
+
+} // namespace
+
+base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents()
+{
+#ifdef ALC_SOFT_system_events
+    const Functions found = Find();
+    if (!found.control || !found.callback)
+        return std::unique_ptr<OutputEvents>();
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return SystemFailure("eventfd");
+    std::unique_ptr<OutputEvents> events = std::make_unique<EngineOutputEvents>(fd);
+    {
+        const std::lock_guard lock(gMutex);
+        if (gFd >= 0)
+            return base::Error { "alcEventCallbackSOFT", "the output events are already heard" };
+        gFd = fd;
+    }
+    found.callback(Received, nullptr);
+    if (found.control(static_cast<ALCsizei>(std::size(kEvents)), kEvents, ALC_TRUE) != ALC_TRUE)
+        return base::Error { "alcEventControlSOFT", "the engine does not tell these events" };
+    return events;
+#else
+    return std::unique_ptr<OutputEvents>();
+#endif
 }
 
 } // namespace sound

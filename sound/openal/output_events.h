@@ -18,24 +18,22 @@ enum class OutputEvent {
 /// Listens to the engine's output events. The engine calls from a thread of its own; the
 /// events wait here and a file descriptor becomes readable, for the window's thread to take
 /// them in its own event loop. One listens at a time.
+// An interface whole in this header: the program loads the engine's code on first use and does
+// not link it, so it reaches the listener through the object alone (its type information too).
 class OutputEvents
 {
 public:
-    // Virtual, so that the program, which loads the engine's code on first use and does not
-    // link it, reaches them through the object.
-    virtual ~OutputEvents();
+    virtual ~OutputEvents() = default;
     OutputEvents(const OutputEvents &) = delete;
     OutputEvents &operator=(const OutputEvents &) = delete;
 
     /// Readable while events wait.
-    int ReadableFd() const { return fd_; }
+    virtual int ReadableFd() const = 0;
     /// The events that came since the last call, oldest first.
-    virtual std::vector<OutputEvent> Take();
+    virtual std::vector<OutputEvent> Take() = 0;
 
-private:
-    friend base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents();
-    explicit OutputEvents(int fd) : fd_(fd) { }
-    int fd_ = -1;
+protected:
+    OutputEvents() = default;
 };
 
 /// Starts listening; null when the engine tells nothing of its outputs (OpenAL Soft 1.19).
