@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <memory>
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -36,7 +34,7 @@ int main(int argc, char **argv)
     auto *button = new QPushButton(QStringLiteral("&Initialise"), &window);
     button->setGeometry(272, 272, 81, 25);
 
-    const std::unique_ptr<FirstPaint> report = FirstPaint::IfAsked(&window);
+    window::ReportFirstPaintIfAsked(&window);
     window.show();
     return app.exec();
 }

@@ -19,7 +19,6 @@
 #include <QWidget>
 
 #include <map>
-#include <memory>
 #include <string>
 
 namespace {
@@ -82,7 +81,7 @@ int main(int argc, char **argv)
     status->setWordWrap(true);
     status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    const std::unique_ptr<FirstPaint> report = FirstPaint::IfAsked(&form);
+    window::ReportFirstPaintIfAsked(&form);
     form.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // The first paint's report, an event filter on the window.
 #include "first_paint.h"
 
-#include "toolkit.h"
+#include "standard_error.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -6,6 +6,7 @@
 #include "first_paint.h"
 #include "lazy_calls.h"
 #include "main_window.h"
+#include "standard_error.h"
 
 #include <QApplication>
 

@@ -13,6 +13,7 @@
 #include "plan_drag.h"
 #include "readouts.h"
 #include "scroll_bar.h"
+#include "standard_error.h"
 #include "status_line.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The toolkit services, realised with Qt.
 #include "toolkit.h"
 
+#include "standard_error.h"
 #include "status_line.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <optional>
 
 namespace window {
@@ -51,17 +51,6 @@ ScopedCursor::ScopedCursor(Qt::CursorShape shape)
 ScopedCursor::~ScopedCursor()
 {
     QGuiApplication::restoreOverrideCursor();
-}
-
-void PrintError(const QString &message, const QStringList &further)
-{
-    QString text = QStringLiteral("virelda: ") + message;
-    text.replace(u'\n', u' ');
-    for (const QString &line : further)
-        text += u'\n' + line;
-    const QByteArray bytes = (text + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
-    std::fflush(stderr);
 }
 
 void ReportFatal(QWidget *parent, const base::Error &error)

@@ -43,10 +43,6 @@ public:
     ScopedCursor &operator=(const ScopedCursor &) = delete;
 };
 
-/// Writes a message of the program to standard error: "virelda: " and the message as one line
-/// (a line break becomes a space), then each of the further lines as it is.
-void PrintError(const QString &message, const QStringList &further = {});
-
 /// Tells the user about an error the program cannot go on from: in a critical message box,
 /// and as one line on standard error.
 void ReportFatal(QWidget *parent, const base::Error &error);
