@@ -1,4 +1,4 @@
-// How clean a rendered tone is: the power outside its own peak.
+// The spectrum's transform, and how clean a rendered tone is: the power outside its own peak.
 #pragma once
 
 #include <algorithm>
@@ -10,26 +10,28 @@
 
 namespace bench {
 
-inline void Fft(std::vector<std::complex<double>> &a)
+/// In place, radix 2; the size a power of two. The tests measure their spectra with it too.
+inline void Fft(std::vector<std::complex<double>> &x)
 {
-    const std::size_t n = a.size();
+    const std::size_t n = x.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
         std::size_t bit = n >> 1;
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
         if (i < j)
-            std::swap(a[i], a[j]);
+            std::swap(x[i], x[j]);
     }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / len);
-        for (std::size_t i = 0; i < n; i += len) {
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step
+                = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
+        for (std::size_t start = 0; start < n; start += length) {
             std::complex<double> w = 1;
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const auto u = a[i + k];
-                const auto v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> even = x[start + k];
+                const std::complex<double> odd = w * x[start + k + length / 2];
+                x[start + k] = even + odd;
+                x[start + k + length / 2] = even - odd;
                 w *= step;
             }
         }

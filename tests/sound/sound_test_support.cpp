@@ -1,6 +1,8 @@
 // Test helpers: sound files through libsndfile, loopback rendering and simple measures.
 #include "sound_test_support.h"
 
+#include "spectrum.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -132,38 +134,6 @@ double FrequencyHz(const std::vector<float> &samples, int rate)
     return (crossings - 1) * rate / (last - first);
 }
 
-namespace {
-
-/// In place, radix 2; the size a power of two.
-void Fft(std::vector<std::complex<double>> &x)
-{
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step
-                = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(length));
-        for (std::size_t start = 0; start < n; start += length) {
-            std::complex<double> w = 1;
-            for (std::size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> even = x[start + k];
-                const std::complex<double> odd = w * x[start + k + length / 2];
-                x[start + k] = even + odd;
-                x[start + k + length / 2] = even - odd;
-                w *= step;
-            }
-        }
-    }
-}
-
-} // namespace
-
 double BandDb(const std::vector<float> &samples, int rate, double fromHz, double toHz)
 {
     constexpr std::size_t kSize = 4096;
@@ -175,7 +145,7 @@ double BandDb(const std::vector<float> &samples, int rate, double fromHz, double
                     = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kSize);
             stretch[i] = hann * samples[start + i];
         }
-        Fft(stretch);
+        bench::Fft(stretch);
         for (std::size_t bin = 0; bin <= kSize / 2; ++bin) {
             const double hz = static_cast<double>(bin) * rate / kSize;
             if (hz >= fromHz && hz < toHz)
