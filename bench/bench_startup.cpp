@@ -2,7 +2,9 @@
 // controls from the window's own layout table (plain_form): time from the start of the process
 // to its first painted window and peak memory at that moment, each run a fresh process. The two
 // run in pairs, one right after the other, taking turns to go first; each pair gives a ratio, and
-// the ratios' median and interquartile range are the figures. For context, in the same rounds: a
+// the ratios' median, with its 95% interval, and their interquartile range are the figures. A
+// goal 5% away needs hundreds of pairs on a desktop machine: scripts/bench.sh runs 601, whose
+// median is known to about 1%. For context, in the same rounds: a
 // plain window of three controls (bare_window), and that one linked against OpenAL Soft and
 // libsndfile, which shows what loading the sound libraries at start costs.
 //   bench_startup [PAIRS [PROGRAM]]   PROGRAM in place of bin/virelda, e.g. an older build
@@ -12,10 +14,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,6 +67,22 @@ double Quantile(std::vector<double> values, double q)
     return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
 
+/// The distribution-free 95% confidence interval of the median of values: the order statistics
+/// whose ranks lie 1.96 standard deviations of a binomial count either side of the middle.
+std::pair<double, double> MedianInterval(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const double n = static_cast<double>(values.size());
+    const double spread = 1.96 * std::sqrt(n);
+    // Ranks from 1, as the interval is usually given, clamped to the values there are.
+    const auto rank = [&values](double at) {
+        return values[static_cast<std::size_t>(
+                              std::clamp(at, 1.0, static_cast<double>(values.size())))
+                      - 1];
+    };
+    return { rank(std::floor((n - spread) / 2)), rank(std::ceil(1 + (n + spread) / 2)) };
+}
+
 /// A program's runs and, run for run, the ratio of each to its partner's.
 struct Series
 {
@@ -87,18 +107,22 @@ void Add(Series &series, const Sample &sample)
     series.mb.push_back(sample.peakMb);
 }
 
-/// One row: both medians, the paired ratios' median and interquartile range, and the goal.
+/// One row: both medians, the paired ratios' median with its 95% interval and their interquartile
+/// range, and the goal. A goal is met or missed only when the whole interval says so: a median
+/// within its own noise of the goal decides nothing.
 void Row(const char *what, const std::vector<double> &own, const std::vector<double> &reference,
          const std::vector<double> &ratios, const char *unit, double goal)
 {
-    const double median = Quantile(ratios, 0.5);
-    std::printf("| %s | %.1f %s | %.1f %s | %.3f | %.3f to %.3f |", what, Quantile(own, 0.5), unit,
-                Quantile(reference, 0.5), unit, median, Quantile(ratios, 0.25),
-                Quantile(ratios, 0.75));
-    if (goal > 0)
-        std::printf(" at most %.2f | %s |\n", goal, median <= goal ? "met" : "missed");
-    else
+    const auto [low, high] = MedianInterval(ratios);
+    std::printf("| %s | %.1f %s | %.1f %s | %.3f | %.3f to %.3f | %.3f to %.3f |", what,
+                Quantile(own, 0.5), unit, Quantile(reference, 0.5), unit, Quantile(ratios, 0.5),
+                low, high, Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+    if (goal > 0) {
+        const char *const verdict = high <= goal ? "met" : low > goal ? "missed" : "not decided";
+        std::printf(" at most %.2f | %s |\n", goal, verdict);
+    } else {
         std::printf(" | |\n");
+    }
 }
 
 std::string LoadAverage()
@@ -141,16 +165,18 @@ int main(int argc, char **argv)
     }
 
     std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("| start-up, %d pairs of fresh processes | virelda: median | plain, same controls: "
-                "median | paired ratio: median | interquartile range | goal | |\n",
-                pairs);
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf(
+            "| start-up, %d pairs of fresh processes | virelda: median | plain, same controls: "
+            "median | paired ratio: median | its 95%% interval | interquartile range | goal | |\n",
+            pairs);
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     Row("start to first paint", program.ms, plain.ms, programToPlain.ms, "ms", kTimeGoal);
     Row("peak memory at first paint", program.mb, plain.mb, programToPlain.mb, "MB", kMemoryGoal);
 
     std::printf("\n| the same rounds, against a plain window of three controls | own: median | "
-                "plain window: median | paired ratio: median | interquartile range | | |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+                "plain window: median | paired ratio: median | its 95%% interval | interquartile "
+                "range | | |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     Row("virelda: start to first paint", program.ms, bare.ms, programToBare.ms, "ms", 0);
     Row("virelda: peak memory", program.mb, bare.mb, programToBare.mb, "MB", 0);
     Row("plain, same controls: start to first paint", plain.ms, bare.ms, plainToBare.ms, "ms", 0);

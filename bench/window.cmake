@@ -28,6 +28,6 @@ if(BUILD_TESTING)
     set_tests_properties(bench_startup_prints PROPERTIES
         LABELS unit
         TIMEOUT 120
-        PASS_REGULAR_EXPRESSION "\\| start to first paint \\| [0-9.]+ ms \\| [0-9.]+ ms \\| [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\|.*\\| peak memory at first paint \\| [0-9.]+ MB"
+        PASS_REGULAR_EXPRESSION "\\| start to first paint \\| [0-9.]+ ms \\| [0-9.]+ ms \\| [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\|.*\\| peak memory at first paint \\| [0-9.]+ MB"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${VIRELDA_TEST_HOME};XDG_CONFIG_HOME=${VIRELDA_TEST_HOME}/config;XDG_RUNTIME_DIR=${VIRELDA_TEST_HOME}/runtime;ALSOFT_CONF=/dev/null;ALSOFT_DRIVERS=null")
 endif()

@@ -29,7 +29,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 export ALSOFT_CONF=/dev/null ALSOFT_DRIVERS=null
 
 echo "## Start-up (real X server, interleaved pairs of fresh processes)"
-QT_QPA_PLATFORM=xcb "$bench/bench_startup" 30
+QT_QPA_PLATFORM=xcb "$bench/bench_startup" 601
 echo
 echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"
 bench/process_cpu.sh "$bin/virelda" "$bench/bare_window" "$bench/raw_openal"
