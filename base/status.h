@@ -24,6 +24,9 @@ enum class ErrorKind {
     /// The engine turned a request down (an HRTF data set it does not offer, a list it cannot
     /// give); what was there before still plays.
     Refused,
+    /// A file asked for cannot be used: it is not one that can be read (a sound, an HRTF data
+    /// set), it is too long, or it is gone.
+    BadFile,
 };
 
 /// What went wrong: the call that failed and why, in words a user can read, and its kind.
