@@ -5,6 +5,7 @@
 #include "child.h"
 #include "latency_probe.h"
 #include "main_window.h"
+#include "sound_scene.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -31,7 +32,10 @@ int ThroughTheWindow()
     program.findChild<QPushButton *>("cmdBegin")->click();
     if (program.Failed())
         return -1;
-    auto device = program.Scene().SoundDevice();
+    const auto *scene = dynamic_cast<const sound::SoundScene *>(program.Life().Scene());
+    if (!scene || !scene->SoundDevice())
+        return -1;
+    auto device = scene->SoundDevice();
     return bench::FramesUntilLeftLouder(
             [&](std::span<float> out) {
                 if (!device->RenderLoopback(out))

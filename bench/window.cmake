@@ -20,7 +20,7 @@ add_executable(bench_latency ${CMAKE_CURRENT_LIST_DIR}/bench_latency.cpp ${CMAKE
 target_compile_definitions(bench_latency PRIVATE
     VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}"
     VIRELDA_RAW_OPENAL="$<TARGET_FILE:raw_openal>")
-target_link_libraries(bench_latency PRIVATE virelda_window virelda_sound)
+target_link_libraries(bench_latency PRIVATE virelda_window virelda_sound_levels)
 add_dependencies(bench_latency raw_openal blip_wav)
 # That the start-up benchmark runs and prints its figures: two pairs, offscreen, nothing judged.
 if(BUILD_TESTING)

@@ -4,8 +4,8 @@
 #include "command_line.h"
 #include "engine_settings.h"
 #include "first_paint.h"
-#include "lazy_calls.h"
 #include "main_window.h"
+#include "sound_module.h"
 #include "standard_error.h"
 
 #include <QApplication>
@@ -149,6 +149,25 @@ void StopHoldingMessages()
     gHeldMessages.clear();
 }
 
+/// What the engine offers of one kind, loading it first; why not, when it cannot say.
+template<typename Question> base::Result<std::vector<std::string>> Ask(Question question)
+{
+    const base::Result<sound::Engine *> engine = sound::LoadEngine();
+    if (!engine)
+        return engine.error();
+    return question(*engine.value());
+}
+
+base::Result<std::vector<std::string>> OutputDevices()
+{
+    return Ask([](sound::Engine &engine) { return engine.ListOutputDevices(); });
+}
+
+base::Result<std::vector<std::string>> HrtfDataSets()
+{
+    return Ask([](sound::Engine &engine) { return engine.ListHrtfDataSets(); });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -170,9 +189,9 @@ int main(int argc, char *argv[])
     case window::CommandLine::Action::Version:
         return Print(window::VersionText()) ? 0 : 1;
     case window::CommandLine::Action::ListDevices:
-        return PrintNames(sound::lazy::ListOutputDevices(), "output devices");
+        return PrintNames(OutputDevices(), "output devices");
     case window::CommandLine::Action::ListHrtf:
-        return PrintNames(sound::lazy::ListHrtfDataSets(), "HRTF data sets");
+        return PrintNames(HrtfDataSets(), "HRTF data sets");
     case window::CommandLine::Action::Run:
         break;
     }
@@ -192,13 +211,11 @@ int main(int argc, char *argv[])
     }
     // Names the engine does not know are refused now, not at Initialise.
     if (!line.device.isEmpty()) {
-        if (auto code = CheckName(line.device, sound::lazy::ListOutputDevices(), "output devices",
-                                  "output device"))
+        if (auto code = CheckName(line.device, OutputDevices(), "output devices", "output device"))
             return *code;
     }
     if (!line.hrtf.isEmpty()) {
-        if (auto code = CheckName(line.hrtf, sound::lazy::ListHrtfDataSets(), "HRTF data sets",
-                                  "HRTF data set"))
+        if (auto code = CheckName(line.hrtf, HrtfDataSets(), "HRTF data sets", "HRTF data set"))
             return *code;
     }
 

@@ -6,7 +6,6 @@
 #include "checked_tab_stop.h"
 #include "form_layout.h"
 #include "icon_pixels.h"
-#include "lazy_calls.h"
 #include "output_menu.h"
 #include "output_watch.h"
 #include "picture_box.h"
@@ -69,12 +68,6 @@ base::Status Guarded(const char *operation, const std::function<base::Status()> 
     }
 }
 
-bool Has(const std::vector<sound::OutputEvent> &events, sound::OutputEvent event)
-{
-    return std::find(events.begin(), events.end(), event) != events.end();
-}
-
-/// Failures after which the window waits for an output instead of ending its work.
 // The mono warning, shown when the sound file has more than one channel; setup goes on once it
 // is dismissed.
 constexpr const char *kMonoWarning
@@ -82,14 +75,31 @@ constexpr const char *kMonoWarning
           "file";
 constexpr const char *kMonoWarningTitle = "error";
 
-bool NoOutputYet(const base::Error &error)
+/// What the status line says of a warning of the scene's life.
+QString WarningText(const life::Warning &warning)
 {
-    return error.kind == base::ErrorKind::OutputLost || error.kind == base::ErrorKind::NoOutput;
+    switch (warning.kind) {
+    case life::Warning::Kind::OutputGone:
+        return GoneText(warning.subject);
+    case life::Warning::Kind::NotDone:
+    case life::Warning::Kind::SoundRefused:
+        break;
+    }
+    return RefusedText(warning.error);
 }
 
 } // namespace
 
-frmMain::frmMain(WindowServices services) : services_(std::move(services))
+frmMain::frmMain(WindowServices services)
+    : services_(std::move(services)),
+      life_({ {},
+              {},
+              services_.makeRoot,
+              QFile::encodeName(services_.programFolder() + u'/'
+                                + QLatin1String(DefaultSound().file))
+                      .toStdString(),
+              [this] { return ReadControls(); },
+              [this] { return makeWatch(); } })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Virelda"));
@@ -135,16 +145,16 @@ void frmMain::createControls()
     lblStatus->setAccessibleName(QStringLiteral("Sound status"));
     showStatus(StatusText({}, {}));
     new OutputMenu(lblStatus,
-                   { [this] { return output_; },
+                   { [this] { return life_.ChosenOutput(); },
                      [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
-                     [this] { return soundFile_; },
+                     [this] { return SoundFilePath(); },
                      [this](const QString &file) { SetSoundFile(file); },
                      [this] { return services_.programFolder(); },
                      [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] {
                              // A list the engine cannot give is told; the sound plays on.
                              if (const base::Status shown = step(); !shown) {
-                                 warning_ = RefusedText(shown.error());
+                                 life_.Refused(shown.error());
                                  updateStatus();
                              }
                          });
@@ -224,40 +234,31 @@ void frmMain::describeForAssistiveTechnology()
 
 void frmMain::SetSoundFile(const QString &path)
 {
-    soundFile_ = path;
-    handle("SetSoundFile", [this] { updateStatus(); });
+    handle("SetSoundFile", [this, &path] {
+        if (check(life_.ChooseSound(QFile::encodeName(path).toStdString())))
+            updateStatus();
+    });
+}
+
+QString frmMain::SoundFilePath() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(life_.ChosenSound()));
 }
 
 void frmMain::SetOutputChoice(const sound::OutputChoice &choice)
 {
-    output_ = choice;
-    handle("SetOutputChoice", [this] {
-        if (!builtWith_ || builtWith_->output == output_) {
+    handle("SetOutputChoice", [this, &choice] {
+        if (check(life_.ChooseOutput(choice)))
             updateStatus();
-            return;
-        }
-        warning_.clear();
-        if (waiting_) {
-            // Taken up when an output is back.
-            builtWith_->output = output_;
-            updateStatus();
-            return;
-        }
-        rebuildHere(output_);
     });
 }
 
 // What setup and the view read from the window.
 
-sound::SceneSettings frmMain::ReadSceneSettings() const
+sound::SceneSettings frmMain::ReadControls() const
 {
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
-    settings.output = output_;
-    const QString file = soundFile_.isEmpty()
-            ? services_.programFolder() + u'/' + QLatin1String(DefaultSound().file)
-            : soundFile_;
-    settings.soundFile = QFile::encodeName(file).toStdString();
     settings.quality = quality();
     // Every bar into the setting its line names.
 #define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
@@ -322,9 +323,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
-    if (watch_)
-        watch_->Stop();
-    check(Guarded("Form_Unload", [this] { return sound::lazy::Shutdown(scene_); }));
+    check(Guarded("Form_Unload", [this] { return life_.Close(); }));
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent *event)
@@ -348,33 +347,19 @@ void frmMain::cmdLoad_Click()
     handle("cmdLoad_Click", [this] {
         // Reading a long sound file takes a while.
         const ScopedCursor busy(Qt::WaitCursor);
-        const QString loading = soundFile_;
-        sound::SceneSettings settings = ReadSceneSettings();
-        warning_.clear();
-        const base::Status built = build(settings, true);
-        // The mono warning's box ran the event loop: the window may have closed meanwhile.
-        if (closed_)
-            return;
-        if (!built && waiting_ && NoOutputYet(built.error())) {
-            // Still no server: the watch goes on trying, and builds a silent scene.
-            builtWith_ = settings;
-            playing_ = false;
-            updateStatus();
+        const base::Result<bool> loaded = life_.Initialise();
+        if (!loaded) {
+            fail(loaded.error());
             return;
         }
-        if (!built && built.error().kind == base::ErrorKind::OutputLost) {
-            builtWith_ = settings;
-            enterWaiting();
-            return;
+        if (loaded.value()) {
+            showCriticalMessage(kMonoWarning, kMonoWarningTitle);
+            // The box ran the event loop: the window may have closed meanwhile.
+            if (closed_)
+                return;
+            if (!check(life_.CompleteInitialise()))
+                return;
         }
-        if (!check(built))
-            return;
-        builtWith_ = settings;
-        loadedFile_ = loading;
-        waiting_ = false;
-        // A new scene is silent until Play.
-        playing_ = false;
-        startWatch();
         updateStatus();
     });
 }
@@ -382,22 +367,16 @@ void frmMain::cmdLoad_Click()
 void frmMain::cmdBegin_Click()
 {
     handle("cmdBegin_Click", [this] {
-        if (!check(sound::lazy::BeginPlay(scene_)))
-            return;
-        // While waiting the sound plays once an output is back.
-        if (scene_.SourceBuffer() || waiting_)
-            playing_ = true;
-        updateStatus();
+        if (check(life_.BeginPlay()))
+            updateStatus();
     });
 }
 
 void frmMain::cmdEnd_Click()
 {
     handle("cmdEnd_Click", [this] {
-        if (!check(sound::lazy::StopPlay(scene_)))
-            return;
-        playing_ = false;
-        updateStatus();
+        if (check(life_.StopPlay()))
+            updateStatus();
     });
 }
 
@@ -430,7 +409,7 @@ void frmMain::scrlDoppler_Change()
     handle("scrlDoppler_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlDoppler->value());
         setReadout(lblDoppler, FactorReadout(factor));
-        check(sound::lazy::SetDopplerFactor(scene_, factor));
+        check(life_.SetDopplerFactor(factor));
     });
 }
 
@@ -439,7 +418,7 @@ void frmMain::scrlRolloff_Change()
     handle("scrlRolloff_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlRolloff->value());
         setReadout(lblRolloff, FactorReadout(factor));
-        check(sound::lazy::SetRolloffFactor(scene_, factor));
+        check(life_.SetRolloffFactor(factor));
     });
 }
 
@@ -463,7 +442,7 @@ void frmMain::scrlVolume_Change()
     handle("scrlVolume_Change", [this] {
         setReadout(lblVolume,
                    VolumeReadout(volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
-        check(sound::lazy::SetVolume(scene_, volume()));
+        check(life_.SetVolume(volume()));
     });
 }
 
@@ -486,42 +465,50 @@ void frmMain::placeSource()
     if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
-    check(sound::lazy::MoveSource(scene_, Angle(), Distance(), Elevation()));
+    check(life_.MoveSource(Angle(), Distance(), Elevation()));
 }
 
 void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 {
     setReadout(label, VelocityReadout(axis, static_cast<std::int16_t>(bar->value())));
-    check(sound::lazy::SetSourceVelocity(scene_, static_cast<std::int16_t>(scrlVelocity_x->value()),
-                                         static_cast<std::int16_t>(scrlVelocity_y->value()),
-                                         static_cast<std::int16_t>(scrlVelocity_z->value())));
+    check(life_.SetSourceVelocity(static_cast<std::int16_t>(scrlVelocity_x->value()),
+                                  static_cast<std::int16_t>(scrlVelocity_y->value()),
+                                  static_cast<std::int16_t>(scrlVelocity_z->value())));
 }
 
 bool frmMain::updateStatus()
 {
+    // A scene that finds its output lost on the way starts waiting.
+    const base::Result<sound::SceneReport> report = life_.Report();
+    if (!report)
+        return check(report.error());
+    const std::optional<life::Warning> &warning = life_.PendingWarning();
     QString text;
-    if (waiting_) {
+    if (life_.CurrentState() == life::SceneLife::State::Waiting) {
         text = WaitingText();
     } else {
-        const base::Result<sound::SceneReport> report = sound::lazy::ReportScene(scene_);
-        if (!report)
-            return check(report.error());
         sound::SceneReport shown = report.value();
         // A warning takes the resampler's line: the free area holds no more.
-        if (!warning_.isEmpty())
+        if (warning)
             shown.resampler.clear();
-        text = StatusText(shown, sound::AlgorithmName(quality()), output_,
-                          { soundFile_, loadedFile_ }, lblStatus->fontMetrics(),
-                          lblStatus->width());
+        const auto name = [](const std::string &file) {
+            return QFile::decodeName(QByteArray::fromStdString(file));
+        };
+        text = StatusText(shown, sound::AlgorithmName(quality()), life_.ChosenOutput(),
+                          { name(life_.ChosenSound()), name(life_.BuiltSound()) },
+                          lblStatus->fontMetrics(), lblStatus->width());
     }
-    if (!warning_.isEmpty())
-        text += u'\n' + warning_;
+    if (warning)
+        text += u'\n' + WarningText(*warning);
     showStatus(text);
     return true;
 }
 
 void frmMain::showStatus(const QString &text)
 {
+    // The watch asks once a second: a screen reader hears of a change, not of every look.
+    if (text == lblStatus->text())
+        return;
     lblStatus->setText(text);
     // A screen reader speaks the label by its name and reads the status as its description.
     lblStatus->setAccessibleDescription(text);
@@ -546,14 +533,6 @@ bool frmMain::check(const base::Status &status)
 {
     if (status.ok())
         return true;
-    // A lost output is waited out; on the way out there is only the scene to let go.
-    if (status.error().kind == base::ErrorKind::OutputLost && builtWith_) {
-        if (closed_)
-            releaseScene();
-        else
-            enterWaiting();
-        return false;
-    }
     fail(status.error());
     return false;
 }
@@ -567,8 +546,6 @@ void frmMain::fail(const base::Error &error)
     closed_ = true;
     if (drag_)
         drag_->Cancel();
-    if (watch_)
-        watch_->Stop();
     // The status line says why the work ended, to a screen reader as to the eye.
     showStatus(StoppedText(error));
     const base::Status reported = Guarded("ReportFatal", [this, &error] {
@@ -578,196 +555,32 @@ void frmMain::fail(const base::Error &error)
     // Standard error at least tells why, when the box could not.
     if (!reported)
         PrintError(QString::fromStdString(error.Describe()));
-    releaseScene();
+    // Already on the fatal path: a failure here can only be told. The handles go either way.
+    const base::Status released = Guarded("Shutdown", [this] { return life_.Abandon(); });
+    if (!released)
+        PrintError(QString::fromStdString(released.error().Describe()));
     close();
 }
 
-void frmMain::releaseScene()
+std::unique_ptr<life::OutputWatch> frmMain::makeWatch()
 {
-    // Already on the fatal path: a failure here can only be told. The handles go either way.
-    const base::Status released
-            = Guarded("Shutdown", [this] { return sound::lazy::ReleaseScene(scene_); });
-    if (!released)
-        PrintError(QString::fromStdString(released.error().Describe()));
-}
-
-// The output's life.
-
-base::Status frmMain::build(sound::SceneSettings &settings, bool warn)
-{
-    building_ = true;
-    const struct Done
-    {
-        bool &building;
-        ~Done() { building = false; }
-    } done { building_ };
-    base::Result<sound::LoadedSound> loaded
-            = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
-    if (!loaded && loaded.error().kind == base::ErrorKind::Gone) {
-        // The output chosen by name is not there: the default one plays instead.
-        warning_ = GoneText(settings.output.device);
-        settings.output.device.clear();
-        output_.device.clear();
-        loaded = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
-    }
-    if (!loaded && loaded.error().kind == base::ErrorKind::Refused) {
-        // A data set this output does not offer: the engine's own choice plays instead.
-        warning_ = RefusedText(loaded.error());
-        settings.output.hrtf.clear();
-        output_.hrtf.clear();
-        loaded = sound::lazy::LoadSound(scene_, settings, services_.makeRoot);
-    }
-    if (!loaded)
-        return loaded.error();
-    if (warn && loaded.value().channels > 1) {
-        showCriticalMessage(kMonoWarning, kMonoWarningTitle);
-        if (closed_)
-            return base::Status::Ok();
-        // A control may have found the output lost meanwhile: the scene went, the watch waits.
-        if (!scene_.SoundDevice())
-            return base::Error { "Initialise", "the sound output was lost during the warning",
-                                 base::ErrorKind::OutputLost };
-        // The output and the file are in use by now; the rest is read as it stands.
-        sound::SceneSettings now = ReadSceneSettings();
-        now.output = settings.output;
-        now.soundFile = settings.soundFile;
-        settings = now;
-    }
-    return sound::lazy::CompleteSetup(scene_, settings);
-}
-
-void frmMain::rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position)
-{
-    if (!builtWith_)
-        return;
-    // What the scene was built with, and the bars as they stand.
-    sound::SceneSettings settings = ReadSceneSettings();
-    settings.output = output;
-    settings.soundFile = builtWith_->soundFile;
-    settings.quality = builtWith_->quality;
-    releaseScene();
-    // The user has answered the mono warning once: the scene is built as it was then.
-    base::Status built = build(settings, false);
-    if (built)
-        built = sound::lazy::ResumePlay(scene_, position);
-    if (!built && NoOutputYet(built.error())) {
-        builtWith_ = settings;
-        if (waiting_)
-            releaseScene();
-        else
-            enterWaiting();
-        return;
-    }
-    if (!check(built))
-        return;
-    builtWith_ = settings;
-    waiting_ = false;
-    playing_ = position.playing;
-    updateStatus();
-}
-
-void frmMain::rebuildHere(const sound::OutputChoice &output)
-{
-    const base::Result<sound::PlayPosition> position = sound::lazy::ReadPlayPosition(scene_);
-    if (!position) {
-        check(position.error());
-        return;
-    }
-    rebuild(output, position.value());
-}
-
-void frmMain::reopen()
-{
-    if (builtWith_)
-        rebuild(builtWith_->output, { playing_, 0 });
-}
-
-void frmMain::enterWaiting()
-{
-    releaseScene();
-    waiting_ = true;
-    updateStatus();
-    startWatch();
-}
-
-void frmMain::watchLook()
-{
-    if (building_ || !builtWith_)
-        return;
-    handle("OutputWatch_Look", [this] {
-        if (waiting_) {
-            reopen();
-            return;
-        }
-        if (sound::lazy::LookForLoss(scene_)) {
-            enterWaiting();
-            return;
-        }
-        // Without the engine's events, a look is how a removed output is noticed.
-        if (!watch_->HearsEvents())
-            checkChosenOutput();
-    });
-}
-
-void frmMain::watchEvents(const std::vector<sound::OutputEvent> &events)
-{
-    if (building_ || !builtWith_)
-        return;
-    handle("OutputWatch_Events", [this, &events] {
-        if (waiting_) {
-            reopen();
-            return;
-        }
-        if (!builtWith_)
-            return;
-        if (builtWith_->output.device.empty()) {
-            // Not every server moves a stream on the default output along with the default.
-            if (Has(events, sound::OutputEvent::DefaultChanged))
-                rebuildHere(builtWith_->output);
-        } else if (Has(events, sound::OutputEvent::Removed)) {
-            checkChosenOutput();
-        }
-    });
-}
-
-void frmMain::checkChosenOutput()
-{
-    if (!builtWith_ || builtWith_->output.device.empty())
-        return;
-    const sound::OutputChoice chosen = builtWith_->output;
-    const std::string &device = chosen.device;
-    const base::Result<bool> offered = sound::lazy::OutputOffered(device);
-    if (!offered) {
-        // The list may come back readable; the sound plays on meanwhile.
-        warning_ = RefusedText(offered.error());
-        updateStatus();
-        return;
-    }
-    if (offered.value())
-        return;
-    warning_ = GoneText(device);
-    output_.device.clear();
-    rebuildHere({ {}, chosen.hrtf });
-}
-
-void frmMain::startWatch()
-{
-    if (!watch_) {
-        watch_ = new OutputWatch(
-                this,
-                { [this] { watchLook(); },
-                  [this](const std::vector<sound::OutputEvent> &events) { watchEvents(events); } });
-    }
-    if (watch_->Running())
-        return;
-    // A device that renders into memory has no output to lose or to follow.
-    const base::Result<sound::SceneReport> report = sound::lazy::ReportScene(scene_);
-    if (!waiting_ && report && report.value().built && report.value().device.loopback)
-        return;
-    if (const base::Status started = watch_->Start(); !started) {
-        warning_ = RefusedText(started.error());
-        updateStatus();
-    }
+    // Owned by the scene's life, which goes with the window.
+    return std::make_unique<OutputWatch>(
+            nullptr,
+            OutputWatch::Hooks { [this] {
+                                    handle("OutputWatch_Look", [this] {
+                                        // The mono warning is up: setup is not done, the look
+                                        // waits.
+                                        if (!life_.Initialising() && check(life_.Look()))
+                                            updateStatus();
+                                    });
+                                },
+                                 [this](const std::vector<sound::OutputEvent> &events) {
+                                     handle("OutputWatch_Events", [this, &events] {
+                                         if (!life_.Initialising() && check(life_.Hear(events)))
+                                             updateStatus();
+                                     });
+                                 } });
 }
 
 } // namespace window

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "form_controls.h"
-#include "output_events.h"
+#include "scene_life.h"
 #include "scene_view.h"
-#include "sound_scene.h"
 #include "toolkit.h"
 
 #include <QString>
@@ -19,7 +18,6 @@ class QScrollBar;
 
 namespace window {
 
-class OutputWatch;
 class PlanDrag;
 
 /// What the window takes from outside: where its audio root plays, where the program's files
@@ -45,21 +43,19 @@ public:
 
     /// True once an error has ended the program's work; the program must then exit non-zero.
     bool Failed() const { return failed_; }
-    const sound::SoundScene &Scene() const { return scene_; }
+    /// The scene's life: its state, its choices and the scene itself.
+    const life::SceneLife &Life() const { return life_; }
 
     /// The sound file that the next Initialise loads instead of blip.wav beside the program.
     void SetSoundFile(const QString &path);
     /// That file; empty while it is blip.wav.
-    QString SoundFilePath() const { return soundFile_; }
+    QString SoundFilePath() const;
     /// The output device and HRTF data set to play on: a built scene moves to them at once,
     /// and the next Initialise asks for them.
     void SetOutputChoice(const sound::OutputChoice &choice);
-    /// True while the sound output is gone and the window waits for it to come back.
-    bool WaitingForOutput() const { return waiting_; }
 
-    /// What the next Initialise builds the scene from: the controls as they stand, and the
-    /// full path of the sound file (blip.wav in the program folder unless one was given).
-    sound::SceneSettings ReadSceneSettings() const;
+    /// The controls as setup reads them: the window's handle, the quality and every bar.
+    sound::SceneSettings ReadControls() const;
 
     // What the view reads from the window.
     std::int16_t Angle() const override;
@@ -117,53 +113,16 @@ private:
     /// Runs one handler unless the window has stopped; its failure, an escaping exception
     /// included, is the fatal error.
     void handle(const char *name, const std::function<void()> &body);
-    /// False, after the fatal report, when the call failed.
+    /// False, after the fatal report, when the call failed: the scene's life lives through every
+    /// error it can, so one that reaches the window ends its work.
     bool check(const base::Status &status);
     /// Reports the error, releases the scene and closes the window for good.
     void fail(const base::Error &error);
-    void releaseScene();
-
-    // The output's life: playing on it, built again on another, or waiting for it.
-    /// Builds the scene from settings, falling back to the default output when the one chosen
-    /// by name cannot be opened, and to the engine's data set when the one chosen is not
-    /// offered; settings then holds what it was built with. With warn, a file of more than one
-    /// channel brings up the mono warning first, and the rest is built from the controls as
-    /// they stand once it is dismissed; nothing more is built if the window closed meanwhile.
-    base::Status build(sound::SceneSettings &settings, bool warn);
-    /// Builds the scene again on that output, from what it was built with and the bars as
-    /// they stand, and plays on from position; waits when no output can be opened.
-    void rebuild(const sound::OutputChoice &output, const sound::PlayPosition &position);
-    /// Builds the scene again on that output, carrying its play position over.
-    void rebuildHere(const sound::OutputChoice &output);
-    /// While waiting: tries the output the scene was built on again.
-    void reopen();
-    /// The output is gone: releases the scene and waits for an output to come back.
-    void enterWaiting();
-    /// Once a second while a scene plays on an output, or while waiting for one.
-    void watchLook();
-    void watchEvents(const std::vector<sound::OutputEvent> &events);
-    /// Falls back to the default output when the one chosen by name is no longer offered.
-    void checkChosenOutput();
-    void startWatch();
+    /// Makes the watch of the output, whose looks and events reach the scene's life as handlers.
+    std::unique_ptr<life::OutputWatch> makeWatch();
 
     WindowServices services_;
-    sound::SoundScene scene_;
-    QString soundFile_;
-    sound::OutputChoice output_;
-    /// The file the scene's sound was loaded from; empty for blip.wav.
-    QString loadedFile_;
-    /// What the scene was last built with (output, sound file, quality): a rebuild uses them
-    /// with the bars as they stand. Empty until the first Initialise.
-    std::optional<sound::SceneSettings> builtWith_;
-    /// Whether the sound plays, as the user left it: what a rebuild plays on.
-    bool playing_ = false;
-    /// The output is gone; the watch tries to open one again once a second.
-    bool waiting_ = false;
-    /// A scene is being built: the watch waits, as the mono warning may run the event loop.
-    bool building_ = false;
-    /// A warning the status line adds under its facts; cleared by the next Initialise.
-    QString warning_;
-    OutputWatch *watch_ = nullptr;
+    life::SceneLife life_;
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;

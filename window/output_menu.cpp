@@ -1,7 +1,7 @@
 // The status line's context menu of output devices and HRTF data sets.
 #include "output_menu.h"
 #include "built_in_sounds.h"
-#include "lazy_calls.h"
+#include "sound_module.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -101,10 +101,13 @@ void OutputMenu::Popup(const QPoint &at)
 
 base::Status OutputMenu::open(const QPoint &at)
 {
-    auto devices = sound::lazy::ListOutputDevices();
+    const base::Result<sound::Engine *> engine = sound::LoadEngine();
+    if (!engine)
+        return engine.error();
+    auto devices = engine.value()->ListOutputDevices();
     if (!devices)
         return devices.error();
-    auto sets = sound::lazy::ListHrtfDataSets();
+    auto sets = engine.value()->ListHrtfDataSets();
     if (!sets)
         return sets.error();
     const sound::OutputChoice chosen = hooks_.chosen();

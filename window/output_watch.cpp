@@ -1,7 +1,7 @@
 // The output watch's timer and the engine's events on the window's thread.
 #include "output_watch.h"
 
-#include "lazy_calls.h"
+#include "sound_module.h"
 
 #include <QSocketNotifier>
 
@@ -30,7 +30,11 @@ base::Status OutputWatch::Start()
     if (listened_)
         return base::Status::Ok();
     listened_ = true;
-    base::Result<std::unique_ptr<sound::OutputEvents>> started = sound::lazy::StartOutputEvents();
+    const base::Result<sound::Engine *> engine = sound::LoadEngine();
+    if (!engine)
+        return engine.error();
+    base::Result<std::unique_ptr<sound::OutputEvents>> started
+            = engine.value()->StartOutputEvents();
     if (!started)
         return started.error();
     events_ = std::move(started.value());

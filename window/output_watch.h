@@ -1,8 +1,9 @@
-// Keeps an eye on the sound output while the window plays on one: a look once a second, and
-// the engine's output events where it tells them.
+// The window's watch on the sound output: a look once a second on its event loop, and the
+// engine's output events where it tells them.
 #pragma once
 
 #include "output_events.h"
+#include "output_watch_interface.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,7 +18,7 @@ namespace window {
 
 /// Calls look() once a second while running, and events() as soon as the engine tells of an
 /// output change; both on the window's thread. Nothing runs while it is stopped.
-class OutputWatch : public QObject
+class OutputWatch : public QObject, public life::OutputWatch
 {
     Q_OBJECT
 public:
@@ -30,13 +31,10 @@ public:
     OutputWatch(QObject *parent, Hooks hooks);
     ~OutputWatch() override;
 
-    /// Starts looking, and listening to the engine's events (once, on the first start); a
-    /// failure to listen is returned, and the looks go on without them.
-    base::Status Start();
-    void Stop();
-    bool Running() const { return timer_.isActive(); }
-    /// Whether the engine's events are heard.
-    bool HearsEvents() const { return events_ != nullptr; }
+    base::Status Start() override;
+    void Stop() override;
+    bool Running() const override { return timer_.isActive(); }
+    bool HearsEvents() const override { return events_ != nullptr; }
 
 private:
     Hooks hooks_;

@@ -1,10 +1,12 @@
 // The toolkit services, realised with Qt.
 #include "toolkit.h"
 
+#include "program_folder.h"
 #include "standard_error.h"
 #include "status_line.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -25,6 +27,9 @@ QString DoubleText(double value)
 
 QString ProgramFolder()
 {
+    // The sound module's loader finds its folder the same way.
+    if (const base::Result<std::string> folder = base::ProgramFolder(); folder)
+        return QFile::decodeName(QByteArray::fromStdString(folder.value()));
     return QCoreApplication::applicationDirPath();
 }
 

@@ -3,21 +3,18 @@
 // window that is only looked at never maps the audio engine.
 #pragma once
 
+#include "sound_engine.h"
 #include "status.h"
 
 namespace sound {
-struct SoundCalls;
-}
 
-namespace sound::module {
-
-/// The levels' calls, loading the module the first time: from the process when it carries them
+/// The engine, loading the module the first time: from the process when it carries the levels
 /// already (a test that links them), else the file in the program's folder. An error with the
 /// loader's own words (which name the library that is missing or broken) when it cannot be
-/// loaded; a later call tries again.
-base::Result<const SoundCalls *> Load();
+/// loaded; a later call tries again. The module stays loaded until the program ends.
+base::Result<Engine *> LoadEngine();
 
-/// The calls when the module is loaded already; null before the first Load succeeds.
-const SoundCalls *Loaded();
+/// The engine when the module is loaded already; null before the first LoadEngine succeeds.
+Engine *LoadedEngine();
 
-} // namespace sound::module
+} // namespace sound

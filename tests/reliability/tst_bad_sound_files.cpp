@@ -210,11 +210,11 @@ void TestBadSoundFiles::loads()
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
 
         // And it plays: mixed without a fault, whatever its rate.
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         soundtest::Heard heard;
         const base::Status rendered = soundtest::Render(*scene.SoundDevice(), 2048, heard);
         QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
-        QVERIFY(Shutdown(scene).ok());
+        QVERIFY(scene.Shutdown().ok());
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});
 }
@@ -307,7 +307,7 @@ void TestBadSoundFiles::nonFiniteSamples()
                  status.error().Describe().c_str());
         return;
     }
-    QVERIFY(BeginPlay(scene).ok());
+    QVERIFY(scene.BeginPlay().ok());
     soundtest::Heard heard;
     QVERIFY(soundtest::Render(*scene.SoundDevice(), 4 * kFrames, heard).ok());
     int nonFinite = 0;

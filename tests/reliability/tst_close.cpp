@@ -81,7 +81,7 @@ void TestClose::closeAt()
                          stage == Stage::InMonoWarning ? stereo_.path()
                                                        : qEnvironmentVariable("VIRELDA_BIN_DIR")));
     window->show();
-    const sound::SoundScene &scene = window->Scene();
+    const sound::SoundScene &scene = BuiltScene(*window);
     auto *cmdLoad = Control<QPushButton>(*window, "cmdLoad");
     auto *cmdBegin = Control<QPushButton>(*window, "cmdBegin");
     auto *scrlAngle = Control<QScrollBar>(*window, "scrlAngle");

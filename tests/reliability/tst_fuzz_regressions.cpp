@@ -114,11 +114,11 @@ void TestFuzzRegressions::replay()
         const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-            QVERIFY(BeginPlay(scene).ok());
+            QVERIFY(scene.BeginPlay().ok());
             soundtest::Heard heard;
             const base::Status rendered = soundtest::Render(*scene.SoundDevice(), 4096, heard);
             QVERIFY2(rendered.ok(), rendered.ok() ? "" : rendered.error().Describe().c_str());
-            QVERIFY(Shutdown(scene).ok());
+            QVERIFY(scene.Shutdown().ok());
         } else {
             QVERIFY(!status.ok());
             QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));

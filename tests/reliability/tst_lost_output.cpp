@@ -147,8 +147,8 @@ private slots:
         base::Status status
                 = InitialiseDirectSound(scene, settings, [] { return DirectX8::Create(); });
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QVERIFY(BeginPlay(scene).ok());
-        QCOMPARE(ReportScene(scene).value().device.name, std::string("Null Output"));
+        QVERIFY(scene.BeginPlay().ok());
+        QCOMPARE(scene.Report().value().device.name, std::string("Null Output"));
         DSBUFFERDESC desc;
         desc.flags = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
         DSBUFFERDESC primary;
@@ -224,8 +224,8 @@ private slots:
         }
 
         // Nothing is left to stop: the release is quiet, and nothing stays open.
-        QVERIFY(Shutdown(scene).ok());
-        scene = SoundScene {};
+        QVERIFY(scene.Shutdown().ok());
+        QVERIFY(scene.Release().ok());
         primaryBuffer = base::Error {};
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
@@ -290,9 +290,10 @@ private slots:
 
         // Found by the window's own looks, with nobody touching a control.
         server_->Kill();
-        QTRY_VERIFY_WITH_TIMEOUT(window.WaitingForOutput(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((window.Life().CurrentState() == life::SceneLife::State::Waiting),
+                                 5000);
         QCOMPARE(status->text(), window::WaitingText());
-        QVERIFY(!window.Scene().SourceBuffer() && !window.Scene().SoundDevice());
+        QVERIFY(!BuiltScene(window).SourceBuffer() && !BuiltScene(window).SoundDevice());
 
         action(window);
         QVERIFY(record->errors.empty());
@@ -302,13 +303,14 @@ private slots:
             return;
         }
         QVERIFY(window.isVisible());
-        QVERIFY(window.WaitingForOutput());
+        QVERIFY((window.Life().CurrentState() == life::SceneLife::State::Waiting));
         QCOMPARE(status->text(), window::WaitingText());
 
         startServer();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.WaitingForOutput(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window.Life().CurrentState() == life::SceneLife::State::Waiting),
+                                 5000);
         QVERIFY2(status->text().startsWith(state + "\nOutput: "), qPrintable(status->text()));
-        QVERIFY(heard(window.Scene()));
+        QVERIFY(heard(BuiltScene(window)));
         QVERIFY(record->errors.empty());
         QVERIFY(window.close());
         QVERIFY(!window.Failed());

@@ -58,7 +58,7 @@ private slots:
                 && !scene.Listener3D());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
         QVERIFY(warnings.empty());
-        QVERIFY(Shutdown(scene).ok());
+        QVERIFY(scene.Shutdown().ok());
     }
 
     void windowTakesTheFatalPath()

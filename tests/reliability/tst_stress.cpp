@@ -1,6 +1,7 @@
 // Ten thousand control changes during playback, many of them run inside a redraw's yield, and
 // setup run again now and then, leave the sound matching the controls, only the objects of
 // the last setup alive and nothing failed.
+#include "placement.h"
 #include "sound_test_support.h"
 #include "window_fixture.h"
 
@@ -59,7 +60,7 @@ void TestStress::manyChangesWhilePlaying()
     auto record = std::make_shared<RecordedErrors>();
     frmMain window(TestServices(record));
     window.show();
-    const sound::SoundScene &scene = window.Scene();
+    const sound::SoundScene &scene = BuiltScene(window);
     Control<QPushButton>(window, "cmdLoad")->click();
     Control<QPushButton>(window, "cmdBegin")->click();
     QVERIFY2(scene.SourceBuffer() && record->errors.empty(),

@@ -212,7 +212,7 @@ base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &setting
 {
     const std::string file = settings.soundFile;
     const sound::SceneSettings before = settings;
-    base::Result<sound::LoadedSound> loaded = sound::LoadSound(scene, before, makeRoot);
+    base::Result<sound::LoadedSound> loaded = scene.LoadSound(before, makeRoot);
     if (!loaded)
         return loaded.error();
     if (loaded.value().channels > 1) {
@@ -223,7 +223,7 @@ base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &setting
     sound::SceneSettings now = settings;
     now.output = before.output;
     now.soundFile = file;
-    return sound::CompleteSetup(scene, now);
+    return scene.CompleteSetup(now);
 }
 
 base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
@@ -242,7 +242,7 @@ base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
     Warnings warnings;
     if (base::Status status = InitialiseOnLoopback(scene, settings, warnings); !status)
         return status;
-    if (base::Status status = sound::BeginPlay(scene); !status)
+    if (base::Status status = scene.BeginPlay(); !status)
         return status;
     Heard settling;
     if (base::Status status = Render(*scene.SoundDevice(), 2048, settling); !status)

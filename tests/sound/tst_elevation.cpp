@@ -103,7 +103,7 @@ class TestElevation : public QObject
         if (const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
             !status)
             qFatal("setup failed: %s", status.error().Describe().c_str());
-        if (const base::Status status = BeginPlay(scene); !status)
+        if (const base::Status status = scene.BeginPlay(); !status)
             qFatal("%s", status.error().Describe().c_str());
     }
 
@@ -188,7 +188,7 @@ private slots:
         Playing(plain, Settings(quality));
         for (const auto &[angle, distance] :
              { std::pair(0, 3), std::pair(45, 1), std::pair(137, 7), std::pair(270, 10) }) {
-            QVERIFY(MoveSource(raised, std::int16_t(angle), std::int16_t(distance), 0).ok());
+            QVERIFY(raised.MoveSource(std::int16_t(angle), std::int16_t(distance), 0).ok());
             const base::PlanePosition place
                     = base::PlaceSource(std::int16_t(angle), std::int16_t(distance));
             QVERIFY(plain.Source3D()->SetPosition(place.x, 0, place.z, DS3D_IMMEDIATE).ok());
@@ -224,7 +224,7 @@ private slots:
         Playing(scene, Settings(quality));
         double worst = 0;
         for (int angle = 0; angle < 360; angle += 45) {
-            QVERIFY(MoveSource(scene, std::int16_t(angle), 3, std::int16_t(elevation)).ok());
+            QVERIFY(scene.MoveSource(std::int16_t(angle), 3, std::int16_t(elevation)).ok());
             Listen(*scene.SoundDevice(), 1024); // past the gain ramp
             const soundtest::Heard heard = Listen(*scene.SoundDevice(), kFrames);
             const double apart = soundtest::RmsDb(heard.left) - soundtest::RmsDb(heard.right);
@@ -266,9 +266,9 @@ private slots:
         QFETCH(double, expectedDb);
         SoundScene scene;
         Playing(scene, Settings(quality));
-        QVERIFY(SetRolloffFactor(scene, std::int16_t(rolloff)).ok());
+        QVERIFY(scene.SetRolloffFactor(std::int16_t(rolloff)).ok());
         const auto level = [&](int metres) {
-            if (!MoveSource(scene, 30, std::int16_t(metres), std::int16_t(elevation)).ok())
+            if (!scene.MoveSource(30, std::int16_t(metres), std::int16_t(elevation)).ok())
                 qFatal("MoveSource failed");
             Listen(*scene.SoundDevice(), 1024);
             return BothEarsDb(Listen(*scene.SoundDevice(), kFrames));
@@ -284,8 +284,8 @@ private slots:
     {
         SoundScene scene;
         Playing(scene, Settings("Medium"));
-        QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
-        QVERIFY(MoveSource(scene, 90, 10, 30).ok());
+        QVERIFY(scene.SetSourceVelocity(15, 1, 1).ok());
+        QVERIFY(scene.MoveSource(90, 10, 30).ok());
         const Vector3 position = scene.Source3D()->GetPosition().value();
         QVERIFY(std::abs(position.y - 5) < 1e-5 && std::abs(position.z - 8.660254f) < 1e-5);
         // The cone still points from the source straight at the listener, height and all.

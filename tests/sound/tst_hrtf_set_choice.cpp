@@ -46,13 +46,13 @@ class TestHrtfSetChoice : public QObject
             = soundtest::HearTheStart(scene, folder_.path().toStdString(), quality, set, heard);
             !status)
             return status;
-        const base::Result<SceneReport> report = ReportScene(scene);
+        const base::Result<SceneReport> report = scene.Report();
         if (!report)
             return report.error();
         taken = report.value().device.hrtfName;
         // The lag of the right ear behind the left: the near ear leads, so it is negative.
         delayMs = -soundtest::LagMs(heard, soundtest::kRate, kSearchMs);
-        return ReleaseScene(scene);
+        return scene.Release();
     }
 
 private slots:

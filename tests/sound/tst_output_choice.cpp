@@ -145,7 +145,7 @@ private slots:
         SoundScene medium;
         soundtest::Heard heard;
         QVERIFY(Hear({ false, true, false }, set.toStdString(), medium, heard));
-        const base::Result<SceneReport> report = ReportScene(medium);
+        const base::Result<SceneReport> report = medium.Report();
         QVERIFY(report);
         const DeviceReport &device = report.value().device;
         QCOMPARE(device.asked.hrtf, set.toStdString());

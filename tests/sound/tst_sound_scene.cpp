@@ -1,4 +1,5 @@
 // The sound scene on a real OpenAL Soft loopback device: setup, playback, shutdown, live controls.
+#include "placement.h"
 #include "sound_scene.h"
 #include "sound_test_support.h"
 
@@ -238,7 +239,7 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         const std::shared_ptr<DirectX8> root = scene.AudioRoot();
         const std::weak_ptr<DirectSound8> oldDevice = scene.SoundDevice();
         const std::weak_ptr<DirectSoundSecondaryBuffer8> oldBuffer = scene.SourceBuffer();
@@ -263,7 +264,7 @@ private slots:
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
         // Downmixed, so it is still heard from where it stands.
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         const soundtest::Heard heard = Listen(*scene.SoundDevice(), 9600);
         const double rightLouder = soundtest::RmsDb(heard.right) - soundtest::RmsDb(heard.left);
         QVERIFY2(rightLouder > 3, QByteArray::number(rightLouder));
@@ -317,14 +318,14 @@ private slots:
     void playbackBeforeSetupDoesNothing()
     {
         SoundScene scene;
-        QVERIFY(BeginPlay(scene).ok());
-        QVERIFY(StopPlay(scene).ok());
-        QVERIFY(Shutdown(scene).ok());
-        QVERIFY(MoveSource(scene, 90, 10, 0).ok());
-        QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
-        QVERIFY(SetDopplerFactor(scene, 0).ok());
-        QVERIFY(SetRolloffFactor(scene, 0).ok());
-        QVERIFY(SetVolume(scene, -10).ok());
+        QVERIFY(scene.BeginPlay().ok());
+        QVERIFY(scene.StopPlay().ok());
+        QVERIFY(scene.Shutdown().ok());
+        QVERIFY(scene.MoveSource(90, 10, 0).ok());
+        QVERIFY(scene.SetSourceVelocity(15, 1, 1).ok());
+        QVERIFY(scene.SetDopplerFactor(0).ok());
+        QVERIFY(scene.SetRolloffFactor(0).ok());
+        QVERIFY(scene.SetVolume(-10).ok());
         QVERIFY(!scene.AudioRoot() && !scene.SoundDevice() && !scene.SourceBuffer());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
     }
@@ -333,18 +334,18 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         const soundtest::Heard first = Listen(*scene.SoundDevice(), 4800);
         QVERIFY(soundtest::RmsDb(first.right) > -40);
         QVERIFY(scene.SourceBuffer()->GetCurrentPosition().value() > 0);
 
-        QVERIFY(StopPlay(scene).ok());
+        QVERIFY(scene.StopPlay().ok());
         QCOMPARE(scene.SourceBuffer()->IsPlaying().value(), false);
         QCOMPARE(scene.SourceBuffer()->GetCurrentPosition().value(), 0);
         QVERIFY(soundtest::RmsDb(ListenAfterStop(*scene.SoundDevice(), 4800).right) < kSilence);
 
         // Started again, it plays from its first sample: the same output as the first start.
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         const soundtest::Heard again = Listen(*scene.SoundDevice(), 4800);
         double worst = 0;
         for (size_t i = 512; i < first.right.size(); ++i)
@@ -356,7 +357,7 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         // Four times the sound's length, and still playing at the end.
         Listen(*scene.SoundDevice(), 4 * kRate / 2);
         QVERIFY(scene.SourceBuffer()->IsPlaying().value());
@@ -365,18 +366,19 @@ private slots:
 
     void shutdownStopsAndReleasesInOrder()
     {
-        SoundScene scene;
+        auto kept = std::make_unique<SoundScene>();
+        SoundScene &scene = *kept;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         const std::shared_ptr<DirectSound8> device = scene.SoundDevice(); // to listen after
 
-        QVERIFY(Shutdown(scene).ok());
+        QVERIFY(scene.Shutdown().ok());
         QVERIFY(!scene.SourceBuffer() && !scene.SoundDevice() && !scene.AudioRoot());
         QVERIFY(scene.Source3D() && scene.Listener3D());
         QVERIFY(soundtest::RmsDb(ListenAfterStop(*device, 4800).right) < kSilence);
         // The 3D buffer still holds the source; it goes with the scene.
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 1, 1 }));
-        scene = SoundScene();
+        kept.reset();
         QCOMPARE(CountLiveObjects(), (LiveObjects { 1, 1, 0, 0 }));
     }
 
@@ -384,8 +386,8 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
-        QVERIFY(ReleaseScene(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
+        QVERIFY(scene.Release().ok());
         QVERIFY(!scene.Listener3D() && !scene.Source3D() && !scene.SourceBuffer()
                 && !scene.SoundDevice() && !scene.AudioRoot());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
@@ -395,21 +397,21 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(MoveSource(scene, 90, 10, 0).ok());
+        QVERIFY(scene.MoveSource(90, 10, 0).ok());
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
                  (Vector3 { -1.2167965e-07f, 0, -10 }));
-        QVERIFY(MoveSource(scene, 0, 3, 0).ok());
+        QVERIFY(scene.MoveSource(0, 3, 0).ok());
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(), (Vector3 { -3, 0, 0 }));
 
-        QVERIFY(SetSourceVelocity(scene, 15, 1, 1).ok());
+        QVERIFY(scene.SetSourceVelocity(15, 1, 1).ok());
         QCOMPARE(scene.Source3D()->GetVelocity().value(), (Vector3 { 1.5f, 0.1f, 0.1f }));
-        QVERIFY(SetDopplerFactor(scene, 0).ok());
+        QVERIFY(scene.SetDopplerFactor(0).ok());
         QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 0.0f);
-        QVERIFY(SetRolloffFactor(scene, 10).ok());
+        QVERIFY(scene.SetRolloffFactor(10).ok());
         QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 10.0f);
-        QVERIFY(SetVolume(scene, -10).ok());
+        QVERIFY(scene.SetVolume(-10).ok());
         QCOMPARE(scene.SourceBuffer()->GetVolume().value(), -10);
     }
 
@@ -417,10 +419,10 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         Listen(*scene.SoundDevice(), 1024); // past the start-up fade
         const soundtest::Heard right = Listen(*scene.SoundDevice(), 9600);
-        QVERIFY(MoveSource(scene, 180, 3, 0).ok());
+        QVERIFY(scene.MoveSource(180, 3, 0).ok());
         Listen(*scene.SoundDevice(), 1024);
         const soundtest::Heard left = Listen(*scene.SoundDevice(), 9600);
         const double rightLouder = soundtest::RmsDb(right.right) - soundtest::RmsDb(right.left);
@@ -433,10 +435,10 @@ private slots:
     {
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QVERIFY(BeginPlay(scene).ok());
+        QVERIFY(scene.BeginPlay().ok());
         // At (3, 0, 0) moving away at 10 m/s, ten times the real shift.
-        QVERIFY(SetSourceVelocity(scene, 100, 0, 0).ok());
-        QVERIFY(SetDopplerFactor(scene, 10).ok());
+        QVERIFY(scene.SetSourceVelocity(100, 0, 0).ok());
+        QVERIFY(scene.SetDopplerFactor(10).ok());
         Listen(*scene.SoundDevice(), 1024);
         const double pitch
                 = soundtest::FrequencyHz(Listen(*scene.SoundDevice(), kRate).right, kRate) / 1000;
@@ -444,7 +446,7 @@ private slots:
         QVERIFY2(std::abs(pitch / expected - 1) < 0.01, QByteArray::number(pitch));
 
         // Factor 0: no shift at all, whatever the velocity.
-        QVERIFY(SetDopplerFactor(scene, 0).ok());
+        QVERIFY(scene.SetDopplerFactor(0).ok());
         Listen(*scene.SoundDevice(), 1024);
         const double still
                 = soundtest::FrequencyHz(Listen(*scene.SoundDevice(), kRate).right, kRate) / 1000;

@@ -316,11 +316,11 @@ private slots:
         frmMain &window = shown();
         Control<QPushButton>(window, "cmdLoad")->click();
         Control<QPushButton>(window, "cmdBegin")->click();
-        QVERIFY(window.Scene().SourceBuffer());
+        QVERIFY(BuiltScene(window).SourceBuffer());
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!window.isVisible());
         // The close's shutdown ran: the sound is released.
-        QVERIFY(!window.Scene().SourceBuffer() && !window.Scene().AudioRoot());
+        QVERIFY(!BuiltScene(window).SourceBuffer() && !BuiltScene(window).AudioRoot());
         QVERIFY(!window.Failed());
     }
 
@@ -363,8 +363,8 @@ private slots:
             QVERIFY2(clicked.count() == 1 || clicked.wait(), name);
         }
         // The three handlers ran: the scene was built, started and stopped.
-        QVERIFY(window.Scene().SourceBuffer());
-        QCOMPARE(window.Scene().SourceBuffer()->IsPlaying().value(), false);
+        QVERIFY(BuiltScene(window).SourceBuffer());
+        QCOMPARE(BuiltScene(window).SourceBuffer()->IsPlaying().value(), false);
     }
 
     void enterAndEscapePressNothing()
@@ -517,7 +517,7 @@ private slots:
         auto *text = Control<QLabel>(window, qPrintable(label));
         QCOMPARE(text->text(), readout);
         QCOMPARE(text->size(), text->sizeHint());
-        const sound::SoundScene &scene = window.Scene();
+        const sound::SoundScene &scene = BuiltScene(window);
         QVERIFY(!scene.AudioRoot() && !scene.SoundDevice() && !scene.SourceBuffer()
                 && !scene.Source3D() && !scene.Listener3D());
     }

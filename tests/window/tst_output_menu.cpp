@@ -216,14 +216,14 @@ private slots:
         // What a listener hears: the right ear first, as from a source on the right.
         soundtest::Heard heard;
         soundtest::Heard settling;
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 9600, heard));
         const double lag = soundtest::LagMs(heard, soundtest::kRate, 2);
         QVERIFY2(lag < -0.3, qPrintable(QString::number(lag)));
 
         // Another set while playing: heard at once, the loop going on from where it was.
         const base::Result<std::int32_t> before
-                = window.Scene().SourceBuffer()->GetCurrentPosition();
+                = BuiltScene(window).SourceBuffer()->GetCurrentPosition();
         QVERIFY(before);
         Choose(RightClick(window), "hrtfDataSetMenu", soundtest::kWideHeadSet);
         QVERIFY(errors_->errors.empty());
@@ -231,11 +231,11 @@ private slots:
         QVERIFY2(status->text().contains("\nHRTF on (" + soundtest::kWideHeadSet + ")\n"),
                  qPrintable(status->text()));
         const base::Result<std::int32_t> after
-                = window.Scene().SourceBuffer()->GetCurrentPosition();
+                = BuiltScene(window).SourceBuffer()->GetCurrentPosition();
         QVERIFY(after);
         QCOMPARE(after.value(), before.value());
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 9600, heard));
         const double wide = -soundtest::LagMs(heard, soundtest::kRate, 1.5);
         QVERIFY2(std::abs(wide - soundtest::kWideHeadDelayMs) < 2000.0 / soundtest::kRate,
                  qPrintable(QString::number(wide)));
@@ -248,8 +248,8 @@ private slots:
                  qPrintable(status->text()));
         click(window, "cmdLoad");
         click(window, "cmdBegin");
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 9600, heard));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 9600, heard));
         QVERIFY(std::abs(soundtest::LagMs(heard, soundtest::kRate, 2)) < 0.05);
         QVERIFY(!status->text().contains("next Initialise"));
         QVERIFY(errors_->errors.empty());
@@ -320,8 +320,8 @@ private slots:
         // A loop and more of either.
         soundtest::Heard settling;
         soundtest::Heard played;
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), 2048, settling));
-        QVERIFY(soundtest::Render(*window.Scene().SoundDevice(), soundtest::kRate / 2, played));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), 2048, settling));
+        QVERIFY(soundtest::Render(*BuiltScene(window).SoundDevice(), soundtest::kRate / 2, played));
         const double low = HeardDb(played, 0, 1000);
         const double high = HeardDb(played, 4000, soundtest::kRate / 2.0);
         qInfo("above 4 kHz %.1f dB, below 1 kHz %.1f dB: %+.1f dB", high, low, high - low);
@@ -351,7 +351,7 @@ private slots:
                  QStringLiteral("Not initialised\nInitialise opens No Output"));
         click(window, "cmdLoad");
         QVERIFY(errors_->errors.empty());
-        const base::Result<sound::SceneReport> report = sound::ReportScene(window.Scene());
+        const base::Result<sound::SceneReport> report = BuiltScene(window).Report();
         QVERIFY(report);
         QCOMPARE(report.value().device.asked.device, std::string("No Output"));
         QVERIFY(StatusLine(window)->text().contains("Output: No Output"));
@@ -364,14 +364,14 @@ private slots:
         // Built on the default output, then pointed at one that is no longer there.
         frmMain &window = shown(true);
         click(window, "cmdLoad");
-        QVERIFY(window.Scene().SoundDevice());
-        const std::weak_ptr<sound::DirectSound8> built = window.Scene().SoundDevice();
+        QVERIFY(BuiltScene(window).SoundDevice());
+        const std::weak_ptr<sound::DirectSound8> built = BuiltScene(window).SoundDevice();
         // Chosen while built, it applies at once: it cannot be opened, and the default plays on.
         window.SetOutputChoice({ "USB headset", "" });
         QVERIFY(errors_->errors.empty());
         QVERIFY(window.isVisible() && !window.Failed());
         QVERIFY(built.expired());
-        QVERIFY(window.Scene().SoundDevice());
+        QVERIFY(BuiltScene(window).SoundDevice());
         QVERIFY2(StatusLine(window)->text().endsWith(
                          "\nUSB headset is gone: playing on the default output"),
                  qPrintable(StatusLine(window)->text()));

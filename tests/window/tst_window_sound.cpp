@@ -199,7 +199,7 @@ private slots:
     void initialiseBuildsTheScene()
     {
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(record_->errors.empty(), firstError().c_str());
         QVERIFY(scene.AudioRoot() && scene.SoundDevice() && scene.SourceBuffer() && scene.Source3D()
@@ -221,7 +221,7 @@ private slots:
     void controlsReachTheSound()
     {
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(scene.Source3D(), firstError().c_str());
 
@@ -269,9 +269,9 @@ private slots:
         const auto window = make();
         Control<QScrollBar>(*window, "scrlElevation")->setValue(-45);
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(window->Scene().Source3D(), firstError().c_str());
+        QVERIFY2(BuiltScene(*window).Source3D(), firstError().c_str());
         const base::SpacePosition place = base::PlaceSourceInSpace(0, 3, -45);
-        QCOMPARE(Position(window->Scene()), (sound::Vector3 { place.x, place.y, place.z }));
+        QCOMPARE(Position(BuiltScene(*window)), (sound::Vector3 { place.x, place.y, place.z }));
     }
 
     void louderEarFollowsADrag()
@@ -281,7 +281,7 @@ private slots:
         Control<QRadioButton>(*window, "optLow")->click();
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         QVERIFY2(scene.Source3D(), firstError().c_str());
 
         auto *plan = Control<view::PictureBox>(*window, "picDisplay");
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(soundtest::WriteWav(mine.toStdString(), SF_FORMAT_PCM_16, 22050, 1, 22050,
                                     soundtest::Sine(440, 22050)));
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(scene.SourceBuffer(), firstError().c_str());
         const std::int32_t blipRate = scene.SourceBuffer()->Format().samplesPerSec;
@@ -347,7 +347,7 @@ private slots:
     void playStopAndClose()
     {
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         // Before setup the playback buttons do nothing and report nothing.
         Control<QPushButton>(*window, "cmdBegin")->click();
         Control<QPushButton>(*window, "cmdEnd")->click();
@@ -383,7 +383,7 @@ private slots:
         QVERIFY2(!error.call.empty() && !error.reason.empty(), error.Describe().c_str());
         QVERIFY(window->Failed());
         QVERIFY(!window->isVisible());
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         QVERIFY(Released(scene) && !scene.Source3D() && !scene.Listener3D());
 
         // Nothing runs on a window whose work has ended.
@@ -436,7 +436,7 @@ private slots:
         Control<QPushButton>(window, "cmdLoad")->click();
 
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QVERIFY(window.Scene().SourceBuffer());
+        QVERIFY(BuiltScene(window).SourceBuffer());
         QCOMPARE(duringSetup, int(Qt::WaitCursor));
         // The warning box is for the user to answer: it shows the normal cursor.
         QCOMPARE(duringWarning, int(Qt::ArrowCursor));
@@ -453,7 +453,7 @@ private slots:
     {
         QFETCH(bool, setUp);
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         if (setUp) {
             Control<QPushButton>(*window, "cmdLoad")->click();
             Control<QPushButton>(*window, "cmdBegin")->click();
@@ -509,8 +509,8 @@ private slots:
             Control<QScrollBar>(*window, name)->setValue(value);
         Control<QPushButton>(*window, "cmdLoad")->click();
         Control<QPushButton>(*window, "cmdBegin")->click();
-        QVERIFY2(window->Scene().SoundDevice(), firstError().c_str());
-        sound::DirectSound8 &device = *window->Scene().SoundDevice();
+        QVERIFY2(BuiltScene(*window).SoundDevice(), firstError().c_str());
+        sound::DirectSound8 &device = *BuiltScene(*window).SoundDevice();
         const soundtest::Heard afterSetup = Listen(device);
 
         for (const char *name : kBars) {
@@ -574,8 +574,9 @@ private slots:
 
         Control<QRadioButton>(*window, qPrintable(option))->click();
         Control<QPushButton>(*window, "cmdLoad")->click();
-        QVERIFY2(window->Scene().SourceBuffer(), firstError().c_str());
-        QCOMPARE(QString::fromStdString(window->Scene().SourceBuffer()->Algorithm3D()), algorithm);
+        QVERIFY2(BuiltScene(*window).SourceBuffer(), firstError().c_str());
+        QCOMPARE(QString::fromStdString(BuiltScene(*window).SourceBuffer()->Algorithm3D()),
+                 algorithm);
         const QString ready = QStringLiteral("Ready\nOutput: %1, %2 Hz\n")
                                       .arg(QString::fromStdString(engine.device))
                                       .arg(soundtest::kRate)
@@ -599,7 +600,7 @@ private slots:
     void secondSetupSilencesTheOldSoundDuringTheWarning()
     {
         const auto window = make(tones_.filePath(QStringLiteral("stereo")));
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         std::vector<SeenBox> seen;
         AnswerNextBox(seen);
         Control<QPushButton>(*window, "cmdLoad")->click();
@@ -627,7 +628,7 @@ private slots:
     void controlsMovedDuringTheWarningAreHeard()
     {
         const auto window = make(tones_.filePath(QStringLiteral("stereo")));
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         std::vector<SeenBox> seen;
         AnswerNextBox(seen, [&] {
             Control<QRadioButton>(*window, "optHigh")->click();
@@ -677,7 +678,7 @@ private slots:
     void handlerReadsTheBarsAfterTheRedraw()
     {
         const auto window = make();
-        const sound::SoundScene &scene = window->Scene();
+        const sound::SoundScene &scene = BuiltScene(*window);
         Control<QPushButton>(*window, "cmdLoad")->click();
         QVERIFY2(scene.Source3D(), firstError().c_str());
         // Waits in the queue until the angle's redraw lets events run.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "main_window.h"
+#include "sound_module.h"
+#include "sound_scene.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -20,6 +22,10 @@ inline window::WindowServices TestServices(const std::shared_ptr<RecordedErrors>
                                            const QString &folder
                                            = qEnvironmentVariable("VIRELDA_BIN_DIR"))
 {
+    // The tests carry the sound levels: the window's scene is there from its start, as the
+    // program's is once its module is loaded.
+    if (const base::Result<sound::Engine *> engine = sound::LoadEngine(); !engine)
+        qFatal("%s", engine.error().Describe().c_str());
     window::WindowServices services;
     services.makeRoot = [] { return sound::DirectX8::CreateLoopback(); };
     services.programFolder = [folder] { return folder; };
@@ -43,4 +49,13 @@ inline QLabel *MiscLabel(const QWidget &window, int index)
             return label;
     }
     qFatal("no lblMisc(%d)", index);
+}
+
+/// The scene the window's life built, with the layer's objects for a test to listen to; a scene
+/// of nothing before the first Initialise.
+inline const sound::SoundScene &BuiltScene(const window::frmMain &window)
+{
+    static const sound::SoundScene kNothing;
+    const auto *scene = dynamic_cast<const sound::SoundScene *>(window.Life().Scene());
+    return scene ? *scene : kNothing;
 }

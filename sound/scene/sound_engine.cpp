@@ -1,0 +1,44 @@
+// The engine the module hands the program: the levels' own functions behind the interface.
+#include "sound_engine.h"
+
+#include "output_choice.h"
+#include "sound_scene.h"
+
+namespace sound {
+
+namespace {
+
+class LevelsEngine final : public Engine
+{
+public:
+    LevelsEngine() = default;
+
+    base::Result<std::vector<std::string>> ListOutputDevices() override
+    {
+        return sound::ListOutputDevices();
+    }
+    base::Result<bool> OutputOffered(const std::string &name) override
+    {
+        return sound::OutputOffered(name);
+    }
+    base::Result<std::vector<std::string>> ListHrtfDataSets() override
+    {
+        return sound::ListHrtfDataSets();
+    }
+    base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents() override
+    {
+        return sound::StartOutputEvents();
+    }
+    std::unique_ptr<Scene> NewScene() override { return std::make_unique<SoundScene>(); }
+};
+
+} // namespace
+
+} // namespace sound
+
+// The module's one exported symbol; everything else it holds is hidden.
+extern "C" __attribute__((visibility("default"))) sound::Engine *VIRELDA_SOUND_ENGINE_FUNCTION()
+{
+    static sound::LevelsEngine engine;
+    return &engine;
+}
