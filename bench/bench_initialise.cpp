@@ -7,6 +7,7 @@
 #include "goal.h"
 #include "sound_file.h"
 #include "sound_scene.h"
+#include "start_settings.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -45,32 +46,16 @@ double NowMs()
 
 std::string SoundPath(const std::string &folder)
 {
-    return folder + "/blip.wav";
-}
-
-/// The window's settings at its start (Medium quality, angle 0, distance 3, full volume), with
-/// the sound file in the given folder.
-sound::SceneSettings StartSettings(const std::string &folder)
-{
-    sound::SceneSettings settings;
-    settings.windowHandle = 1;
-    settings.soundFile = SoundPath(folder);
-    settings.quality = { false, true, false };
-    settings.distance = 3;
-    settings.velocityX = 1;
-    settings.velocityY = 1;
-    settings.velocityZ = 1;
-    settings.doppler = 1;
-    settings.rolloff = 1;
-    return settings;
+    return soundtest::StartSettings(folder).soundFile;
 }
 
 int RunInitialise(const std::string &folder)
 {
     sound::SoundScene scene;
     const double start = NowMs();
-    const base::Status status = sound::InitialiseDirectSound(
-            scene, StartSettings(folder), [] { return sound::DirectX8::CreateLoopback(kRate); });
+    const base::Status status
+            = sound::InitialiseDirectSound(scene, soundtest::StartSettings(folder),
+                                           [] { return sound::DirectX8::CreateLoopback(kRate); });
     const double ms = NowMs() - start;
     if (!status.ok()) {
         std::fprintf(stderr, "%s\n", status.error().Describe().c_str());

@@ -159,13 +159,13 @@ base::Status SceneLife::CompleteInitialise()
     if (!initialising_)
         return base::Status::Ok();
     initialising_ = false;
+    // The rest is built from the controls as they stand once the warning is gone.
+    const sound::SceneSettings now = settingsFor(builtSound_);
+    builtQuality_ = now.quality;
     // A control may have found the output lost while the warning was up: the scene went, and
     // the watch builds it when an output is back.
     if (closed_ || state_ != State::Built)
         return base::Status::Ok();
-    sound::SceneSettings now = settingsFor(builtSound_);
-    now.quality = services_.readControls().quality;
-    builtQuality_ = now.quality;
     const base::Status completed = scene_->CompleteSetup(now);
     if (!completed)
         return settle(completed.error(), Step::Initialise, builtSound_);

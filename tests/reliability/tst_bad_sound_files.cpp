@@ -188,12 +188,9 @@ void TestBadSoundFiles::loads()
 
     {
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
         QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
-        QCOMPARE(warnings,
-                 channels > 1 ? soundtest::Warnings { channels } : soundtest::Warnings {});
 
         const WAVEFORMATEX &format = scene.SourceBuffer()->Format();
         QCOMPARE(format.channels, channels);
@@ -257,14 +254,12 @@ void TestBadSoundFiles::refused()
 
     {
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
         const QString reason = QString::fromStdString(status.error().reason);
         QVERIFY2(reason.contains("'" + path + "'") && reason.contains(problem), qPrintable(reason));
-        QVERIFY(warnings.empty());
 
         // The run ended at the load: the new device stays, no buffer was kept or left behind.
         QVERIFY(scene.SoundDevice());
@@ -298,9 +293,8 @@ void TestBadSoundFiles::nonFiniteSamples()
             [&](int frame, int channel) { return frame == 100 ? sample : tone(frame, channel); }));
 
     const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
-    soundtest::Warnings warnings;
     SoundScene scene;
-    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
+    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
     if (!status.ok()) {
         // Refusing the file is as good, if the reason names it.
         QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
@@ -343,11 +337,10 @@ void TestBadSoundFiles::namedPipe()
     });
 
     const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
-    soundtest::Warnings warnings;
     SoundScene scene;
     QElapsedTimer clock;
     clock.start();
-    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
+    const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
     const qint64 waited = clock.elapsed();
     {
         std::lock_guard lock(mutex);

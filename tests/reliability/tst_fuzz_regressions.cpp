@@ -109,9 +109,8 @@ void TestFuzzRegressions::replay()
     QVERIFY(QFile::copy(path, blip));
     {
         const SceneSettings settings = soundtest::StartSettings(folder.toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
-        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
+        const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
         if (refusal.isEmpty()) {
             QVERIFY2(status.ok(), status.ok() ? "" : status.error().Describe().c_str());
             QVERIFY(scene.BeginPlay().ok());
@@ -124,7 +123,6 @@ void TestFuzzRegressions::replay()
             QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
             const QString reason = QString::fromStdString(status.error().reason);
             QVERIFY2(reason.startsWith("'" + blip + "' " + refusal), qPrintable(reason));
-            QVERIFY(warnings.empty());
         }
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});

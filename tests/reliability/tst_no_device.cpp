@@ -42,10 +42,9 @@ private slots:
     {
         const SceneSettings settings
                 = soundtest::StartSettings(qEnvironmentVariable("VIRELDA_BIN_DIR").toStdString());
-        soundtest::Warnings warnings;
         SoundScene scene;
         const base::Status status
-                = soundtest::SetUp(scene, settings, [] { return DirectX8::Create(); }, warnings);
+                = InitialiseDirectSound(scene, settings, [] { return DirectX8::Create(); });
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("DirectSoundCreate"));
         QVERIFY2(status.error().reason.find("no audio output device could be opened")
@@ -57,7 +56,6 @@ private slots:
         QVERIFY(!scene.SoundDevice() && !scene.SourceBuffer() && !scene.Source3D()
                 && !scene.Listener3D());
         QCOMPARE(CountLiveObjects(), LiveObjects {});
-        QVERIFY(warnings.empty());
         QVERIFY(scene.Shutdown().ok());
     }
 

@@ -189,47 +189,10 @@ EngineReport AskTheEngine(int loopbackRate, bool hrtf)
     return report;
 }
 
-sound::SceneSettings StartSettings(const std::string &folder)
+base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings)
 {
-    sound::SceneSettings settings;
-    settings.windowHandle = 1;
-    settings.soundFile = folder + "/blip.wav";
-    settings.quality = { false, true, false };
-    settings.angle = 0;
-    settings.distance = 3;
-    settings.volume = 0;
-    settings.velocityX = 1;
-    settings.velocityY = 1;
-    settings.velocityZ = 1;
-    settings.doppler = 1;
-    settings.rolloff = 1;
-    return settings;
-}
-
-base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &settings,
-                   const sound::RootMaker &makeRoot, Warnings &shown,
-                   const std::function<void()> &whileUp)
-{
-    const std::string file = settings.soundFile;
-    const sound::SceneSettings before = settings;
-    base::Result<sound::LoadedSound> loaded = scene.LoadSound(before, makeRoot);
-    if (!loaded)
-        return loaded.error();
-    if (loaded.value().channels > 1) {
-        shown.push_back(loaded.value().channels);
-        if (whileUp)
-            whileUp();
-    }
-    sound::SceneSettings now = settings;
-    now.output = before.output;
-    now.soundFile = file;
-    return scene.CompleteSetup(now);
-}
-
-base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
-                                  Warnings &shown)
-{
-    return SetUp(scene, settings, [] { return sound::DirectX8::CreateLoopback(kRate); }, shown);
+    return sound::InitialiseDirectSound(scene, settings,
+                                        [] { return sound::DirectX8::CreateLoopback(kRate); });
 }
 
 base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
@@ -239,8 +202,7 @@ base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
     sound::SceneSettings settings = StartSettings(folder);
     settings.quality = quality;
     settings.output.hrtf = hrtf;
-    Warnings warnings;
-    if (base::Status status = InitialiseOnLoopback(scene, settings, warnings); !status)
+    if (base::Status status = InitialiseOnLoopback(scene, settings); !status)
         return status;
     if (base::Status status = scene.BeginPlay(); !status)
         return status;

@@ -3,6 +3,7 @@
 
 #include "audio_platform.h"
 #include "sound_scene.h"
+#include "start_settings.h"
 
 #include <functional>
 #include <memory>
@@ -66,26 +67,8 @@ struct EngineReport
 /// with HRTF asked for or not. Ends the test program when OpenAL Soft cannot make it.
 EngineReport AskTheEngine(int loopbackRate, bool hrtf);
 
-/// The window's settings at its start (Medium quality, angle 0, distance 3, full volume, each
-/// velocity 0.1 m/s, both factors 1), loading blip.wav from folder.
-sound::SceneSettings StartSettings(const std::string &folder);
-
-/// The mono warnings setup showed, as (prompt, title).
-/// The mono warnings a setup would have shown, one per setup of a file of several channels:
-/// the channel count each time.
-using Warnings = std::vector<int>;
-
-/// Sets up as the window does: loads the sound, and when it has more than one channel notes
-/// the mono warning in shown and runs whileUp while it is "up" (it may change settings, as the
-/// user may move the controls); then completes the setup from settings as they stand then, on
-/// the file loaded first. settings must outlive the call.
-base::Status SetUp(sound::SoundScene &scene, const sound::SceneSettings &settings,
-                   const sound::RootMaker &makeRoot, Warnings &shown,
-                   const std::function<void()> &whileUp = {});
-
-/// Runs setup with settings on a loopback device at kRate, noting every warning in shown.
-base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings,
-                                  Warnings &shown);
+/// Runs the whole setup with settings on a loopback device at kRate.
+base::Status InitialiseOnLoopback(sound::SoundScene &scene, const sound::SceneSettings &settings);
 
 /// Builds the start settings (blip.wav in folder, the source at 3 m to the right) at that
 /// quality and HRTF data set on a loopback device, plays it, lets the gain ramps and the

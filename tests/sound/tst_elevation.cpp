@@ -99,9 +99,7 @@ class TestElevation : public QObject
     /// A scene set up as Initialise does and playing; ends the test program if it cannot.
     void Playing(SoundScene &scene, const SceneSettings &settings)
     {
-        soundtest::Warnings warnings;
-        if (const base::Status status = soundtest::InitialiseOnLoopback(scene, settings, warnings);
-            !status)
+        if (const base::Status status = soundtest::InitialiseOnLoopback(scene, settings); !status)
             qFatal("setup failed: %s", status.error().Describe().c_str());
         if (const base::Status status = scene.BeginPlay(); !status)
             qFatal("%s", status.error().Describe().c_str());

@@ -56,8 +56,6 @@ class TestSoundScene : public QObject
 private:
     QTemporaryDir dir_;
     SceneSettings settings_;
-    soundtest::Warnings warnings_;
-    std::function<void()> duringWarning_;
 
     /// A folder holding blip.wav: a looping 1 kHz tone with the given channel count.
     std::string FolderWithTone(const QString &name, int channels)
@@ -74,7 +72,7 @@ private:
 
     base::Status Run(SoundScene &scene)
     {
-        return soundtest::SetUp(scene, settings_, Loopback(), warnings_, duringWarning_);
+        return InitialiseDirectSound(scene, settings_, Loopback());
     }
 
     /// Sets the scene up, telling why it failed; the caller's QVERIFY ends its test there, so
@@ -95,12 +93,7 @@ private slots:
         FolderWithTone("stereo", 2);
     }
 
-    void init()
-    {
-        settings_ = soundtest::StartSettings(dir_.filePath("mono").toStdString());
-        warnings_.clear();
-        duringWarning_ = {};
-    }
+    void init() { settings_ = soundtest::StartSettings(dir_.filePath("mono").toStdString()); }
 
     void placeSource_data()
     {
@@ -162,7 +155,6 @@ private slots:
                 && scene.Listener3D());
         QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_HRTF_LIGHT));
         QVERIFY(scene.SoundDevice()->HrtfEnabled());
-        QVERIFY(warnings_.empty());
 
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
         QCOMPARE(scene.SourceBuffer()->GetVolume().value(), 0);
@@ -183,42 +175,19 @@ private slots:
         QVERIFY(soundtest::RmsDb(Listen(*scene.SoundDevice(), 4800).right) < kSilence);
     }
 
-    void setupReadsTheControlsOfTheMoment_data()
-    {
-        QTest::addColumn<bool>("whileWarned");
-        QTest::newRow("set before setup") << false;
-        // The warning box runs the event loop, so the user may move the controls while it is
-        // up: what they show once it is gone is what is heard.
-        QTest::newRow("moved while the mono warning is up") << true;
-    }
+    // (Controls moved while the mono warning is up are the scene's life's: tst_scene_life.)
     void setupReadsTheControlsOfTheMoment()
     {
-        QFETCH(bool, whileWarned);
-        const auto move = [&](const std::function<void()> &change) {
-            if (whileWarned)
-                duringWarning_ = change;
-            else
-                change();
-        };
-        if (whileWarned)
-            settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
-        const std::string file = settings_.soundFile;
-        move([&] {
-            settings_.quality = { false, false, true };
-            settings_.angle = 90;
-            settings_.distance = 10;
-            settings_.volume = -2500;
-            settings_.velocityX = 15;
-            settings_.velocityZ = 100;
-            settings_.doppler = 10;
-            settings_.rolloff = 0;
-            // Both loads are of the file named before the box.
-            if (whileWarned)
-                settings_.soundFile = dir_.filePath("none/blip.wav").toStdString();
-        });
+        settings_.quality = { false, false, true };
+        settings_.angle = 90;
+        settings_.distance = 10;
+        settings_.volume = -2500;
+        settings_.velocityX = 15;
+        settings_.velocityZ = 100;
+        settings_.doppler = 10;
+        settings_.rolloff = 0;
         SoundScene scene;
         QVERIFY(Initialise(scene));
-        QCOMPARE(warnings_.size(), size_t(whileWarned ? 1 : 0));
         QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_HRTF_FULL));
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 1.2167965e-07f, 0, 10 }));
         QCOMPARE(scene.Source3D()->GetConeOrientation().value(),
@@ -228,8 +197,7 @@ private slots:
         QCOMPARE(scene.Listener3D()->GetDopplerFactor().value(), 10.0f);
         QCOMPARE(scene.Listener3D()->GetRolloffFactor().value(), 0.0f);
 
-        settings_.soundFile = file;
-        move([&] { settings_.quality = { true, false, false }; });
+        settings_.quality = { true, false, false };
         QVERIFY(Initialise(scene));
         QCOMPARE(scene.SourceBuffer()->Algorithm3D(), std::string(DS3DALG_NO_VIRTUALIZATION));
         QVERIFY(!scene.SoundDevice()->HrtfEnabled());
@@ -259,8 +227,11 @@ private slots:
     {
         settings_ = soundtest::StartSettings(dir_.filePath("stereo").toStdString());
         SoundScene scene;
-        QVERIFY(Initialise(scene));
-        QCOMPARE(warnings_, soundtest::Warnings { 2 });
+        const base::Result<LoadedSound> loaded = scene.LoadSound(settings_, Loopback());
+        QVERIFY(loaded);
+        // What the window's mono warning is shown for.
+        QCOMPARE(loaded.value().channels, std::int16_t(2));
+        QVERIFY(scene.CompleteSetup(settings_));
         QCOMPARE(scene.Source3D()->GetPosition().value(), (Vector3 { 3, 0, 0 }));
 
         // Downmixed, so it is still heard from where it stands.
@@ -275,14 +246,13 @@ private slots:
         // The user takes the warning's advice while it is up: the file is mono now.
         const std::string folder = FolderWithTone("replaced", 2);
         settings_ = soundtest::StartSettings(folder);
-        duringWarning_ = [&] {
-            if (!soundtest::WriteWav(folder + "/blip.wav", SF_FORMAT_PCM_16, kRate / 2, 1,
-                                     kRate / 2, soundtest::Sine(1000, kRate / 2)))
-                qFatal("cannot replace blip.wav");
-        };
         SoundScene scene;
-        QVERIFY(Initialise(scene));
-        QCOMPARE(warnings_.size(), size_t(1));
+        const base::Result<LoadedSound> loaded = scene.LoadSound(settings_, Loopback());
+        QVERIFY(loaded);
+        QCOMPARE(loaded.value().channels, std::int16_t(2));
+        QVERIFY(soundtest::WriteWav(folder + "/blip.wav", SF_FORMAT_PCM_16, kRate / 2, 1, kRate / 2,
+                                    soundtest::Sine(1000, kRate / 2)));
+        QVERIFY(scene.CompleteSetup(settings_));
         QCOMPARE(scene.SourceBuffer()->Format().channels, std::int16_t(1));
         QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, kRate / 2);
     }
