@@ -5,10 +5,10 @@ target_link_libraries(bare_window PRIVATE virelda_first_paint)
 add_executable(bare_with_sound ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)
 target_link_options(bare_with_sound PRIVATE "LINKER:--no-as-needed")
 target_link_libraries(bare_with_sound PRIVATE virelda_first_paint PkgConfig::OPENAL PkgConfig::SNDFILE)
-# The program's controls built plainly from the window's layout table: the start-up reference.
-# It links the table and the first paint's report alone, and so loads Qt alone.
+# The program's controls built plainly from the window's design: the start-up reference.
+# It links the design and the first paint's report alone, and so loads Qt alone.
 add_executable(plain_form ${CMAKE_CURRENT_LIST_DIR}/plain_form.cpp)
-target_link_libraries(plain_form PRIVATE virelda_first_paint virelda_form_table)
+target_link_libraries(plain_form PRIVATE virelda_first_paint virelda_form)
 add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h)
 target_compile_definitions(bench_startup PRIVATE
     VIRELDA_PROGRAM="$<TARGET_FILE:virelda>"

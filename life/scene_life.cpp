@@ -216,34 +216,9 @@ base::Status SceneLife::StopPlay()
     return base::Status::Ok();
 }
 
-base::Status SceneLife::MoveSource(std::int16_t angleDegrees, std::int16_t distanceMetres,
-                                   std::int16_t elevationDegrees)
+base::Status SceneLife::Apply(const std::function<base::Status(sound::Scene &)> &call)
 {
-    return onScene(Step::Control, [&](sound::Scene &s) {
-        return s.MoveSource(angleDegrees, distanceMetres, elevationDegrees);
-    });
-}
-
-base::Status SceneLife::SetSourceVelocity(std::int16_t tenthsX, std::int16_t tenthsY,
-                                          std::int16_t tenthsZ)
-{
-    return onScene(Step::Control,
-                   [&](sound::Scene &s) { return s.SetSourceVelocity(tenthsX, tenthsY, tenthsZ); });
-}
-
-base::Status SceneLife::SetDopplerFactor(std::int16_t factor)
-{
-    return onScene(Step::Control, [&](sound::Scene &s) { return s.SetDopplerFactor(factor); });
-}
-
-base::Status SceneLife::SetRolloffFactor(std::int16_t factor)
-{
-    return onScene(Step::Control, [&](sound::Scene &s) { return s.SetRolloffFactor(factor); });
-}
-
-base::Status SceneLife::SetVolume(std::int16_t hundredthsOfDb)
-{
-    return onScene(Step::Control, [&](sound::Scene &s) { return s.SetVolume(hundredthsOfDb); });
+    return onScene(Step::Control, call);
 }
 
 // Choices

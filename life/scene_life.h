@@ -78,13 +78,9 @@ public:
 
     base::Status BeginPlay();
     base::Status StopPlay();
-    base::Status MoveSource(std::int16_t angleDegrees, std::int16_t distanceMetres,
-                            std::int16_t elevationDegrees);
-    base::Status SetSourceVelocity(std::int16_t tenthsX, std::int16_t tenthsY,
-                                   std::int16_t tenthsZ);
-    base::Status SetDopplerFactor(std::int16_t factor);
-    base::Status SetRolloffFactor(std::int16_t factor);
-    base::Status SetVolume(std::int16_t hundredthsOfDb);
+    /// A live control's call on the scene: nothing while there is no scene; a lost output is
+    /// waited out.
+    base::Status Apply(const std::function<base::Status(sound::Scene &)> &call);
 
     /// A new output device or data set: a built scene moves to it at once, keeping its place in
     /// the sound; while waiting it is taken up when an output is back.

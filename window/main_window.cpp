@@ -4,7 +4,7 @@
 #include "accessible_controls.h"
 #include "built_in_sounds.h"
 #include "checked_tab_stop.h"
-#include "form_layout.h"
+#include "font_choice.h"
 #include "icon_pixels.h"
 #include "output_menu.h"
 #include "output_watch.h"
@@ -101,8 +101,6 @@ frmMain::frmMain(WindowServices services)
               [this] { return ReadControls(); },
               [this] { return makeWatch(); } })
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Virelda"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -128,13 +126,43 @@ frmMain::frmMain(WindowServices services)
 
 frmMain::~frmMain() = default;
 
+std::span<const frmMain::Bar> frmMain::Bars()
+{
+    using Ui = Ui::frmMain;
+    using Settings = sound::SceneSettings;
+    static constexpr Bar kBars[] = {
+        { &Ui::scrlAngle, &Ui::lblAngle, ReadoutUnit::Degrees, 0, true, &Settings::angle,
+          &frmMain::scrlAngle_Change },
+        { &Ui::scrlDistance, &Ui::lblDistance, ReadoutUnit::Metres, 1, true, &Settings::distance,
+          &frmMain::scrlDistance_Change },
+        { &Ui::scrlRolloff, &Ui::lblRolloff, ReadoutUnit::Factor, 5, true, &Settings::rolloff,
+          &frmMain::scrlRolloff_Change },
+        { &Ui::scrlDoppler, &Ui::lblDoppler, ReadoutUnit::Factor, 4, true, &Settings::doppler,
+          &frmMain::scrlDoppler_Change },
+        { &Ui::scrlVolume, &Ui::lblVolume, ReadoutUnit::Volume, 3, true, &Settings::volume,
+          &frmMain::scrlVolume_Change },
+        { &Ui::scrlVelocity_x, &Ui::lblVelX, ReadoutUnit::Velocity, 6, false, &Settings::velocityX,
+          &frmMain::scrlVelocity_x_Change },
+        { &Ui::scrlVelocity_y, &Ui::lblVelY, ReadoutUnit::Velocity, 6, false, &Settings::velocityY,
+          &frmMain::scrlVelocity_y_Change },
+        { &Ui::scrlVelocity_z, &Ui::lblVelZ, ReadoutUnit::Velocity, 6, false, &Settings::velocityZ,
+          &frmMain::scrlVelocity_z_Change },
+        { &Ui::scrlElevation, &Ui::lblElevation, ReadoutUnit::Elevation, 7, true,
+          &Settings::elevation, &frmMain::scrlElevation_Change },
+    };
+    return kBars;
+}
+
 void frmMain::createControls()
 {
-    // Each control of the description into its member.
-    BuiltForm form = BuildForm(this, *this);
-    lblMisc[2]->setAutoFillBackground(true);
-    optMedium->setChecked(true);
+    setupUi(this);
+    // The control array: one name for the static captions, told apart by their index.
+    lblMisc = { lblMisc_0, lblMisc_1, lblMisc_2, lblMisc_3,
+                lblMisc_4, lblMisc_5, lblMisc_6, lblMisc_7 };
+    for (QLabel *caption : lblMisc)
+        caption->setObjectName(QStringLiteral("lblMisc"));
     new CheckedTabStop({ optLow, optMedium, optHigh });
+    FitCaptions(this);
 
     // The free area under the three buttons, to the window's right and bottom margins.
     lblStatus = new QLabel(this);
@@ -160,24 +188,10 @@ void frmMain::createControls()
                          });
                      } });
 
-    const std::vector<QWidget *> &tabOrder = form.tabStops;
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // After the last control the design's Tab order leads to the status line.
+    setTabOrder(scrlElevation, lblStatus);
     picDisplay->setFocus();
     drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance, scrlElevation);
-
-    ChooseFont(this, form.boxes);
-    // Labels follow their text from the place the layout gives them.
-    // A caption is plain text on one line with no frame or margin, so its size hint is its text's
-    // size as the font choice measured it: taken from there rather than measured again.
-    for (const DesignBox &design : form.boxes) {
-        if (auto *made = qobject_cast<QLabel *>(design.widget)) {
-            if (design.fitted.isValid())
-                made->resize(design.fitted);
-            else
-                made->adjustSize();
-        }
-    }
 }
 
 void frmMain::connectHandlers()
@@ -187,26 +201,25 @@ void frmMain::connectHandlers()
     quit->setObjectName(QStringLiteral("quitShortcut"));
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
-    // Each control to the handler its line names. With tracking off, valueChanged is the scroll
-    // bar's Change: once per committed value. Only the status line follows the options: the
-    // quality is read when setup runs.
-#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
-    connect(name, &QScrollBar::valueChanged, this, &frmMain::handler);
-#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
-    connect(name, &QRadioButton::toggled, this, [this](bool selected) {                            \
-        if (selected)                                                                              \
-            handler();                                                                             \
-    });
-#define FORM_BUTTON(name, in, place, text, handler)                                                \
-    connect(name, &QPushButton::clicked, this, &frmMain::handler);
-#include "form_controls.def"
+    // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
+    for (const Bar &bar : Bars())
+        connect(this->*bar.bar, &QScrollBar::valueChanged, this, bar.handler);
+    // Only the status line follows the options: the quality is read when setup runs.
+    for (QRadioButton *option : { optLow, optMedium, optHigh }) {
+        connect(option, &QRadioButton::toggled, this, [this](bool selected) {
+            if (selected)
+                optQuality_Click();
+        });
+    }
+    connect(cmdLoad, &QPushButton::clicked, this, &frmMain::cmdLoad_Click);
+    connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
+    connect(cmdEnd, &QPushButton::clicked, this, &frmMain::cmdEnd_Click);
 }
 
 void frmMain::describeForAssistiveTechnology()
 {
-    // Each bar's value told in its readout's unit, and labelled by its caption where its line
-    // says NamedBy. Each group is read as Tab walks it: a caption, its control, then the
-    // control's readout; a caption heading several controls once, before the first.
+    // Each group is read as Tab walks it: a caption, its control, then the control's readout; a
+    // caption heading several controls once, before the first.
     std::vector<QWidget *> order;
     const auto read = [&order](std::initializer_list<QWidget *> widgets) {
         for (QWidget *widget : widgets) {
@@ -214,18 +227,23 @@ void frmMain::describeForAssistiveTechnology()
                 order.push_back(widget);
         }
     };
-    const auto captionOf = [this](CaptionRef caption) {
-        return lblMisc.at(static_cast<std::size_t>(caption.index));
+    const auto caption = [this](int index) { return lblMisc.at(std::size_t(index)); };
+    // In tab order: the bars' groups and the quality options under their heading.
+    std::size_t next = 0;
+    const std::span<const Bar> bars = Bars();
+    const auto readBars = [&](std::size_t count) {
+        for (const std::size_t end = next + count; next < end; ++next) {
+            const Bar &bar = bars[next];
+            // Each bar's value is told in its readout's unit, labelled by its caption when the
+            // caption names it.
+            new AccessibleReadout(this->*bar.bar, bar.unit,
+                                  bar.namedByCaption ? caption(bar.caption) : nullptr);
+            read({ caption(bar.caption), this->*bar.bar, this->*bar.readout });
+        }
     };
-#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
-    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
-    new AccessibleReadout(name, ReadoutUnit::unit,                                                 \
-                          (caption).names ? captionOf(caption) : nullptr);                         \
-    read({ captionOf(caption), name, readout });
-#define FORM_OPTION(name, in, place, text, handler, caption)                                       \
-    static_assert(IsCaption(caption), #name " is read after a caption the form lacks");            \
-    read({ captionOf(caption), name });
-#include "form_controls.def"
+    readBars(2);
+    read({ caption(2), optLow, optMedium, optHigh });
+    readBars(bars.size() - 2);
     // One at a time, each after those of its group read before it.
     for (QWidget *widget : order)
         SetReadingOrder({ widget });
@@ -260,10 +278,8 @@ sound::SceneSettings frmMain::ReadControls() const
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
     settings.quality = quality();
-    // Every bar into the setting its line names.
-#define FORM_BAR(name, in, place, bar, spoken, handler, unit, readout, caption, setting)           \
-    settings.setting = static_cast<std::int16_t>((name)->value());
-#include "form_controls.def"
+    for (const Bar &bar : Bars())
+        settings.*bar.setting = static_cast<std::int16_t>((this->*bar.bar)->value());
     return settings;
 }
 
@@ -409,7 +425,7 @@ void frmMain::scrlDoppler_Change()
     handle("scrlDoppler_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlDoppler->value());
         setReadout(lblDoppler, FactorReadout(factor));
-        check(life_.SetDopplerFactor(factor));
+        onScene([factor](sound::Scene &scene) { return scene.SetDopplerFactor(factor); });
     });
 }
 
@@ -418,7 +434,7 @@ void frmMain::scrlRolloff_Change()
     handle("scrlRolloff_Change", [this] {
         const auto factor = static_cast<std::int16_t>(scrlRolloff->value());
         setReadout(lblRolloff, FactorReadout(factor));
-        check(life_.SetRolloffFactor(factor));
+        onScene([factor](sound::Scene &scene) { return scene.SetRolloffFactor(factor); });
     });
 }
 
@@ -442,7 +458,8 @@ void frmMain::scrlVolume_Change()
     handle("scrlVolume_Change", [this] {
         setReadout(lblVolume,
                    VolumeReadout(volume(), static_cast<std::int16_t>(scrlVolume->minimum())));
-        check(life_.SetVolume(volume()));
+        const std::int16_t value = volume();
+        onScene([value](sound::Scene &scene) { return scene.SetVolume(value); });
     });
 }
 
@@ -465,15 +482,24 @@ void frmMain::placeSource()
     if (!redraw() || Stopped())
         return;
     // Read again: the controls may have moved during the redraw.
-    check(life_.MoveSource(Angle(), Distance(), Elevation()));
+    onScene([angle = Angle(), distance = Distance(), elevation = Elevation()](sound::Scene &scene) {
+        return scene.MoveSource(angle, distance, elevation);
+    });
 }
 
 void frmMain::velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar)
 {
     setReadout(label, VelocityReadout(axis, static_cast<std::int16_t>(bar->value())));
-    check(life_.SetSourceVelocity(static_cast<std::int16_t>(scrlVelocity_x->value()),
-                                  static_cast<std::int16_t>(scrlVelocity_y->value()),
-                                  static_cast<std::int16_t>(scrlVelocity_z->value())));
+    onScene([x = static_cast<std::int16_t>(scrlVelocity_x->value()),
+             y = static_cast<std::int16_t>(scrlVelocity_y->value()),
+             z = static_cast<std::int16_t>(scrlVelocity_z->value())](sound::Scene &scene) {
+        return scene.SetSourceVelocity(x, y, z);
+    });
+}
+
+void frmMain::onScene(const std::function<base::Status(sound::Scene &)> &call)
+{
+    check(life_.Apply(call));
 }
 
 bool frmMain::updateStatus()

@@ -1,17 +1,19 @@
 // frmMain: the program's one window, its controls and the handlers of their events.
 #pragma once
 
-#include "form_controls.h"
+#include "accessible_words.h"
 #include "scene_life.h"
 #include "scene_view.h"
 #include "toolkit.h"
+#include "ui_main_window.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
-#include <optional>
-#include <vector>
+#include <memory>
+#include <span>
 
 class QLabel;
 class QScrollBar;
@@ -31,9 +33,10 @@ struct WindowServices
             = [](QWidget *parent, const base::Error &error) { ReportFatal(parent, error); };
 };
 
-/// The main window. It owns the sound scene; every control event ends up in one handler here.
-/// Its controls are the members of FormControls, one per line of form_controls.def.
-class frmMain : public QWidget, public view::SceneViewHost, private FormControls
+/// The main window. Its controls are declared, placed and captioned in main_window.ui, whose
+/// members it has under the design's names; every control event ends up in one handler here,
+/// and the scene's life does what the sound needs.
+class frmMain : public QWidget, public view::SceneViewHost, private Ui::frmMain
 {
     Q_OBJECT
 public:
@@ -70,8 +73,25 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    /// One scroll bar's behaviour: what its readout tells, which caption names it, what setup
+    /// reads it into and the handler its Change runs.
+    struct Bar
+    {
+        window::ScrollBar *Ui::frmMain::*bar;
+        QLabel *Ui::frmMain::*readout;
+        ReadoutUnit unit;
+        /// The lblMisc caption read just before it.
+        int caption;
+        /// Whether that caption names it, or heads a group whose bars name themselves.
+        bool namedByCaption;
+        std::int16_t sound::SceneSettings::*setting;
+        void (frmMain::*handler)();
+    };
+    /// The bars, in tab order.
+    static std::span<const Bar> Bars();
+
     void createControls();
-    /// Connects each control to the handler its line of the form names.
+    /// Connects each control to its handler.
     void connectHandlers();
     /// What a screen reader tells beyond the widgets' own: readouts, the plan in words, the
     /// reading order.
@@ -104,6 +124,8 @@ private:
     void placeSource();
     /// Any velocity handler: one axis's label, then all three axes to the source.
     void velocityChanged(QLabel *label, QChar axis, const QScrollBar *bar);
+    /// A live control's call on the scene.
+    void onScene(const std::function<base::Status(sound::Scene &)> &call);
     /// Rewrites the status line from what the engine reports; false (after the fatal
     /// report) when the engine could not be asked.
     bool updateStatus();
@@ -123,14 +145,16 @@ private:
 
     WindowServices services_;
     life::SceneLife life_;
+    /// The static captions, lblMisc(0) to lblMisc(7).
+    std::array<QLabel *, 8> lblMisc {};
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;
 
     PlanDrag *drag_ = nullptr;
 
-    /// What the sound engine does; not one of the layout's controls, it sits in the free
-    /// area under the buttons.
+    /// What the sound engine does; not one of the design's controls, it sits in the free area
+    /// under the buttons.
     QLabel *lblStatus = nullptr;
 };
 

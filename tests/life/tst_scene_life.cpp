@@ -288,7 +288,9 @@ Steps Hear(sound::OutputEvent event)
 
 Steps Move(std::int16_t angle)
 {
-    return [angle](Fixture &f) { f.Expect(f.life->MoveSource(angle, 3, 0)); };
+    return [angle](Fixture &f) {
+        f.Expect(f.life->Apply([angle](sound::Scene &s) { return s.MoveSource(angle, 3, 0); }));
+    };
 }
 
 /// No warning.
@@ -477,7 +479,7 @@ private slots:
         QVERIFY(f.life->Look());
         if (loseOutput) {
             kLoseOutput(f);
-            QVERIFY(f.life->SetVolume(-2500));
+            QVERIFY(f.life->Apply([](sound::Scene &s) { return s.SetVolume(-2500); }));
             QCOMPARE(f.life->CurrentState(), State::Waiting);
         }
         f.controls.quality = { false, false, true };

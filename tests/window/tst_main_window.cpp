@@ -1,6 +1,5 @@
 // The main window on Qt's offscreen platform: its controls as designed, keyboard and mouse
 // behaviour, and the scroll bars' Change before any sound exists.
-#include "form_layout.h"
 #include "picture_box.h"
 #include "readouts.h"
 #include "status_line.h"
@@ -25,43 +24,200 @@ using window::frmMain;
 
 namespace {
 
-using window::ControlKind;
-using window::ControlRow;
-
-// The layout's rows are the design, written once; each control is checked against its row,
-// with the twips converted here, so a fault in building a row or in the conversion shows.
-
-/// A row's place in pixels, at 15 twips to a pixel; an auto label's size follows its text
-/// instead.
-QRect Pixels(const window::TwipsRect &twips)
+// The design's facts, written here as the design gives them: the window's table in twips, 15 to a
+// pixel at 96 dots per inch. A wrong place, range or caption in the window's own form fails here.
+struct Designed
 {
-    return { twips.left / 15, twips.top / 15, twips.width / 15, twips.height / 15 };
+    const char *name;
+    int index; // the place of an lblMisc caption in its group; -1 for the others
+    const char *kind; // the Qt class it is, or inherits
+    const char *parent;
+    const char *caption;
+    int left, top, width, height; // twips
+    QList<int> bar; // a scroll bar's Min, Max, SmallChange, LargeChange, Value
+    const char *spoken; // a spoken name of its own, where its caption does not name it
+};
+
+const Designed kDesign[] = {
+    { "picDisplay",
+      -1,
+      "view::PictureBox",
+      "frmMain",
+      "",
+      120,
+      120,
+      3810,
+      3810,
+      {},
+      "Plan of the listener and the sound source" },
+    { "Frame1", -1, "QGroupBox", "frmMain", "Sound Source Options", 4080, 120, 3810, 3735, {}, "" },
+    { "lblMisc", 0, "QLabel", "Frame1", "Angle:", 120, 240, 450, 195, {}, "" },
+    { "scrlAngle",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      480,
+      2775,
+      135,
+      { 0, 360, 3, 18, 0 },
+      "Angle" },
+    { "lblMisc", 1, "QLabel", "Frame1", "Distance:", 120, 720, 675, 195, {}, "" },
+    { "scrlDistance",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      960,
+      2775,
+      135,
+      { 1, 10, 1, 2, 3 },
+      "Distance" },
+    { "lblAngle", -1, "QLabel", "Frame1", "0 deg.", 3000, 420, 450, 195, {}, "" },
+    { "lblDistance", -1, "QLabel", "Frame1", "3 m.", 3000, 900, 300, 195, {}, "" },
+    { "lblMisc", 2, "QLabel", "Frame1", "3D Sound Quality:", 120, 1200, 1290, 195, {}, "" },
+    { "optLow",
+      -1,
+      "QRadioButton",
+      "Frame1",
+      "Low Quality (CPU calculated)",
+      480,
+      1440,
+      2535,
+      255,
+      {},
+      "" },
+    { "optMedium",
+      -1,
+      "QRadioButton",
+      "Frame1",
+      "Medium Quality (Hardware + CPU)",
+      480,
+      1680,
+      2895,
+      195,
+      {},
+      "" },
+    { "optHigh",
+      -1,
+      "QRadioButton",
+      "Frame1",
+      "High Quality (Hardware)",
+      480,
+      1920,
+      2775,
+      255,
+      {},
+      "" },
+    { "cmdLoad", -1, "QPushButton", "frmMain", "&Initialise", 4080, 4080, 1215, 375, {}, "" },
+    { "cmdBegin", -1, "QPushButton", "frmMain", "&Begin Play", 5400, 4080, 1215, 375, {}, "" },
+    { "cmdEnd", -1, "QPushButton", "frmMain", "&Stop Play", 6720, 4080, 1215, 375, {}, "" },
+    { "Frame2", -1, "QGroupBox", "frmMain", "Listener Options", 120, 3960, 3735, 2295, {}, "" },
+    { "scrlRolloff",
+      -1,
+      "QScrollBar",
+      "Frame2",
+      "",
+      120,
+      1440,
+      2775,
+      135,
+      { 0, 10, 1, 1, 1 },
+      "Rolloff Factor" },
+    { "scrlDoppler",
+      -1,
+      "QScrollBar",
+      "Frame2",
+      "",
+      120,
+      960,
+      2775,
+      135,
+      { 0, 10, 1, 1, 1 },
+      "Doppler Factor" },
+    { "scrlVolume",
+      -1,
+      "QScrollBar",
+      "Frame2",
+      "",
+      120,
+      480,
+      2775,
+      135,
+      { -5000, 0, 10, 250, 0 },
+      "Playback Volume" },
+    { "lblRolloff", -1, "QLabel", "Frame2", "1x", 3000, 1380, 165, 195, {}, "" },
+    { "lblMisc", 5, "QLabel", "Frame2", "Rolloff Factor:", 120, 1200, 990, 195, {}, "" },
+    { "lblVolume", -1, "QLabel", "Frame2", "100%", 3000, 420, 390, 195, {}, "" },
+    { "lblDoppler", -1, "QLabel", "Frame2", "1x", 3000, 900, 165, 195, {}, "" },
+    { "lblMisc", 4, "QLabel", "Frame2", "Doppler Factor:", 120, 720, 1095, 195, {}, "" },
+    { "lblMisc", 3, "QLabel", "Frame2", "Playback Volume:", 120, 240, 1275, 195, {}, "" },
+    { "lblMisc", 6, "QLabel", "Frame1", "Sound Velocity:", 120, 2280, 1110, 195, {}, "" },
+    { "scrlVelocity_x",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      2520,
+      2655,
+      135,
+      { 1, 100, 1, 10, 1 },
+      "Sound Velocity X" },
+    { "scrlVelocity_y",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      2760,
+      2655,
+      135,
+      { 1, 100, 1, 10, 1 },
+      "Sound Velocity Y" },
+    { "scrlVelocity_z",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      3000,
+      2655,
+      135,
+      { 1, 100, 1, 10, 1 },
+      "Sound Velocity Z" },
+    { "lblVelX", -1, "QLabel", "Frame1", "X: 0.1m/s", 2880, 2460, 690, 195, {}, "" },
+    { "lblVelY", -1, "QLabel", "Frame1", "Y: 0.1m/s", 2880, 2700, 690, 195, {}, "" },
+    { "lblVelZ", -1, "QLabel", "Frame1", "Z: 0.1m/s", 2880, 2940, 780, 195, {}, "" },
+    // The source's height: an addition in the frame's free space below the velocity bars.
+    { "lblMisc", 7, "QLabel", "Frame1", "Elevation:", 120, 3240, 735, 195, {}, "" },
+    { "scrlElevation",
+      -1,
+      "QScrollBar",
+      "Frame1",
+      "",
+      120,
+      3480,
+      2655,
+      135,
+      { -90, 90, 3, 15, 0 },
+      "Elevation" },
+    { "lblElevation", -1, "QLabel", "Frame1", "0 deg.", 2880, 3420, 450, 195, {}, "" },
+};
+
+/// A place in twips as pixels, at 15 twips to a pixel.
+QRect Pixels(const Designed &design)
+{
+    return { design.left / 15, design.top / 15, design.width / 15, design.height / 15 };
 }
 
-const char *ClassOf(ControlKind kind)
+QWidget *Find(const QWidget &window, const Designed &design)
 {
-    switch (kind) {
-    case ControlKind::PictureBox:
-        return "view::PictureBox";
-    case ControlKind::Frame:
-        return "QGroupBox";
-    case ControlKind::Label:
-        return "QLabel";
-    case ControlKind::ScrollBar:
-        return "QScrollBar";
-    case ControlKind::Option:
-        return "QRadioButton";
-    case ControlKind::Button:
-        return "QPushButton";
-    }
-    return "(no kind)";
-}
-
-QWidget *Find(const QWidget &window, const ControlRow &row)
-{
-    if (row.index >= 0)
-        return MiscLabel(window, row.index);
-    return Control<QWidget>(window, row.name);
+    if (design.index >= 0)
+        return MiscLabel(window, design.index);
+    return Control<QWidget>(window, design.name);
 }
 
 QString Caption(const QWidget *widget)
@@ -144,9 +300,8 @@ private slots:
     void controls_data()
     {
         QTest::addColumn<int>("row");
-        const auto layout = window::FormLayout();
-        for (std::size_t row = 0; row < layout.size(); ++row) {
-            const ControlRow &design = layout[row];
+        for (std::size_t row = 0; row < std::size(kDesign); ++row) {
+            const Designed &design = kDesign[row];
             const QByteArray name = design.index >= 0
                     ? QByteArray(design.name) + '(' + QByteArray::number(design.index) + ')'
                     : QByteArray(design.name);
@@ -156,16 +311,17 @@ private slots:
     void controls()
     {
         QFETCH(int, row);
-        const ControlRow &design = window::FormLayout()[static_cast<std::size_t>(row)];
-        const QRect place = Pixels(design.place);
+        const Designed &design = kDesign[row];
+        const QRect place = Pixels(design);
         const frmMain &window = fresh();
         QWidget *control = Find(window, design);
 
         QCOMPARE(control->objectName(), QString::fromLatin1(design.name));
-        QVERIFY2(control->inherits(ClassOf(design.kind)), control->metaObject()->className());
+        QVERIFY2(control->inherits(design.kind), control->metaObject()->className());
         QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(design.parent));
         QCOMPARE(Caption(control), QString::fromUtf8(design.caption));
-        if (design.kind == ControlKind::Label) {
+        if (qobject_cast<QLabel *>(control)) {
+            // A label's size follows its text from its place.
             QCOMPARE(control->pos(), place.topLeft());
             QCOMPARE(control->size(), control->sizeHint());
         } else if (qobject_cast<QRadioButton *>(control)) {
@@ -180,27 +336,41 @@ private slots:
             QCOMPARE(control->geometry(), place);
         }
         if (auto *label = qobject_cast<QLabel *>(control)) {
-            const bool opaque = design.index == 2;
-            QCOMPARE(label->autoFillBackground(), opaque);
+            // lblMisc(2) alone is opaque.
+            QCOMPARE(label->autoFillBackground(), design.index == 2);
         }
         if (auto *bar = qobject_cast<QScrollBar *>(control)) {
             QCOMPARE(bar->orientation(), Qt::Horizontal);
             const QList<int> settings { bar->minimum(), bar->maximum(), bar->singleStep(),
                                         bar->pageStep(), bar->value() };
-            const QList<int> designed { design.bar.min, design.bar.max, design.bar.smallChange,
-                                        design.bar.largeChange, design.bar.value };
-            QCOMPARE(settings, designed);
+            QCOMPARE(settings, design.bar);
             QVERIFY(!bar->hasTracking());
             QVERIFY(!bar->invertedControls());
             QCOMPARE(bar->focusPolicy(), Qt::StrongFocus);
-            // Every bar has a spoken name of its own.
-            QVERIFY(*design.accessibleName);
         }
-        QCOMPARE(control->accessibleName(), QString::fromLatin1(design.accessibleName));
+        QCOMPARE(control->accessibleName(), QString::fromLatin1(design.spoken));
         if (auto *button = qobject_cast<QPushButton *>(control)) {
             QVERIFY(!button->autoDefault());
             QVERIFY(!button->isDefault());
         }
+        if (auto *option = qobject_cast<QRadioButton *>(control))
+            QCOMPARE(option->isChecked(), design.name == std::string_view("optMedium"));
+    }
+
+    // Every control of the window is one of the design's, or the status line.
+    void nothingElse()
+    {
+        const frmMain &window = fresh();
+        int found = 0;
+        for (const QWidget *widget : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (widget->objectName() != QLatin1String("lblStatus"))
+                ++found;
+        }
+        for (const char *frame : { "Frame1", "Frame2" })
+            found += int(Control<QWidget>(window, frame)
+                                 ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)
+                                 .size());
+        QCOMPARE(found, int(std::size(kDesign)));
     }
 
     void window()
@@ -535,10 +705,10 @@ private slots:
     void captionsFitTheirBoxes()
     {
         const frmMain &window = fresh();
-        for (const ControlRow &design : window::FormLayout()) {
+        for (const Designed &design : kDesign) {
             const QWidget *control = Find(window, design);
             const QSize hint = control->sizeHint();
-            const QSize box = Pixels(design.place).size();
+            const QSize box = Pixels(design).size();
             const QByteArray what = QByteArray(design.caption) + ' '
                     + QDebug::toString(hint).toLatin1() + " in " + QDebug::toString(box).toLatin1();
             if (qobject_cast<const QLabel *>(control)) {
@@ -573,17 +743,17 @@ private slots:
             font.setPixelSize(larger->first);
             font.setStretch(larger->second);
             window.setFont(font);
-            const auto layout = window::FormLayout();
-            const bool oneOverflows = std::any_of(layout.begin(), layout.end(), [&](auto &d) {
-                const QWidget *control = Find(window, d);
-                const QSize hint = control->sizeHint();
-                const QSize box = Pixels(d.place).size();
-                if (qobject_cast<const QLabel *>(control))
-                    return hint.width() > box.width() || hint.height() > box.height();
-                if (qobject_cast<const QRadioButton *>(control))
-                    return hint.width() > box.width();
-                return false;
-            });
+            const bool oneOverflows
+                    = std::any_of(std::begin(kDesign), std::end(kDesign), [&](auto &d) {
+                          const QWidget *control = Find(window, d);
+                          const QSize hint = control->sizeHint();
+                          const QSize box = Pixels(d).size();
+                          if (qobject_cast<const QLabel *>(control))
+                              return hint.width() > box.width() || hint.height() > box.height();
+                          if (qobject_cast<const QRadioButton *>(control))
+                              return hint.width() > box.width();
+                          return false;
+                      });
             QVERIFY2(oneOverflows, qPrintable(font.toString()));
         }
     }
@@ -601,17 +771,17 @@ private slots:
 
         // Every control inside its container, and apart from its neighbours unless the layout
         // itself lets them touch.
-        for (const ControlRow &one : window::FormLayout()) {
+        for (const Designed &one : kDesign) {
             const QWidget *a = Find(window, one);
             const QRect inside = a->parentWidget() == &window
                     ? window.rect()
                     : a->parentWidget()->rect().adjusted(2, 2, -2, -2);
             QVERIFY2(inside.contains(a->geometry()), one.name);
-            for (const ControlRow &other : window::FormLayout()) {
+            for (const Designed &other : kDesign) {
                 const QWidget *b = Find(window, other);
                 if (a == b || a->parentWidget() != b->parentWidget())
                     continue;
-                const bool designed = Pixels(one.place).intersects(Pixels(other.place));
+                const bool designed = Pixels(one).intersects(Pixels(other));
                 QVERIFY2(designed || !a->geometry().intersects(b->geometry()),
                          qPrintable(QStringLiteral("%1 overlaps %2").arg(one.name, other.name)));
             }
@@ -624,7 +794,7 @@ private slots:
         auto *status = Control<QLabel>(window, "lblStatus");
         QCOMPARE(status->parentWidget(), &window);
         QCOMPARE(status->geometry(), QRect(272, 304, 255, 112));
-        for (const ControlRow &design : window::FormLayout()) {
+        for (const Designed &design : kDesign) {
             const QWidget *control = Find(window, design);
             const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
             QVERIFY2(!place.intersects(status->geometry()), design.name);
