@@ -126,7 +126,7 @@ frmMain::frmMain(WindowServices services)
 
 frmMain::~frmMain() = default;
 
-std::span<const frmMain::Bar> frmMain::Bars()
+std::span<const frmMain::Bar> frmMain::bars()
 {
     using Ui = Ui::frmMain;
     using Settings = sound::SceneSettings;
@@ -202,7 +202,7 @@ void frmMain::connectHandlers()
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
     // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
-    for (const Bar &bar : Bars())
+    for (const Bar &bar : bars())
         connect(this->*bar.bar, &QScrollBar::valueChanged, this, bar.handler);
     // Only the status line follows the options: the quality is read when setup runs.
     for (QRadioButton *option : { optLow, optMedium, optHigh }) {
@@ -230,10 +230,10 @@ void frmMain::describeForAssistiveTechnology()
     const auto caption = [this](int index) { return lblMisc.at(std::size_t(index)); };
     // In tab order: the bars' groups and the quality options under their heading.
     std::size_t next = 0;
-    const std::span<const Bar> bars = Bars();
+    const std::span<const Bar> all = bars();
     const auto readBars = [&](std::size_t count) {
         for (const std::size_t end = next + count; next < end; ++next) {
-            const Bar &bar = bars[next];
+            const Bar &bar = all[next];
             // Each bar's value is told in its readout's unit, labelled by its caption when the
             // caption names it.
             new AccessibleReadout(this->*bar.bar, bar.unit,
@@ -243,7 +243,7 @@ void frmMain::describeForAssistiveTechnology()
     };
     readBars(2);
     read({ caption(2), optLow, optMedium, optHigh });
-    readBars(bars.size() - 2);
+    readBars(all.size() - 2);
     // One at a time, each after those of its group read before it.
     for (QWidget *widget : order)
         SetReadingOrder({ widget });
@@ -278,7 +278,7 @@ sound::SceneSettings frmMain::ReadControls() const
     sound::SceneSettings settings;
     settings.windowHandle = static_cast<std::uintptr_t>(winId());
     settings.quality = quality();
-    for (const Bar &bar : Bars())
+    for (const Bar &bar : bars())
         settings.*bar.setting = static_cast<std::int16_t>((this->*bar.bar)->value());
     return settings;
 }

@@ -88,7 +88,7 @@ private:
         void (frmMain::*handler)();
     };
     /// The bars, in tab order.
-    static std::span<const Bar> Bars();
+    static std::span<const Bar> bars();
 
     void createControls();
     /// Connects each control to its handler.
