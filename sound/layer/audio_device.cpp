@@ -1,6 +1,7 @@
 // The root and the device: opening outputs, loading sound files into buffers, rendering.
 #include "audio_device.h"
 
+#include "checked_calls.h"
 #include "layer_calls.h"
 #include "openal_buffer.h"
 #include "openal_context.h"
@@ -194,18 +195,17 @@ base::Status DirectSound8::RenderLoopback(std::span<float> interleavedStereo)
         return base::Error { operation, "too many frames for one render" };
     if (base::Status status = CheckOutput(operation, *device_); !status)
         return status;
-    alcGetError(device_->Handle());
-    alcRenderSamplesSOFT(device_->Handle(), interleavedStereo.data(),
-                         static_cast<ALCsizei>(frames));
-    return AsOperation(operation, openal::CheckAlc(device_->Handle(), "alcRenderSamplesSOFT"));
+    return AsOperation(operation,
+                       openal::RenderSamples(device_->Handle(), interleavedStereo.data(),
+                                             static_cast<ALCsizei>(frames)));
 }
 
 bool DirectSound8::HrtfEnabled() const
 {
+    // A device that cannot tell renders without it, as far as anyone can hear.
     ALCint enabled = ALC_FALSE;
-    alcGetError(device_->Handle());
-    alcGetIntegerv(device_->Handle(), ALC_HRTF_SOFT, 1, &enabled);
-    return alcGetError(device_->Handle()) == ALC_NO_ERROR && enabled == ALC_TRUE;
+    return openal::GetIntegerv(device_->Handle(), ALC_HRTF_SOFT, enabled).ok()
+            && enabled == ALC_TRUE;
 }
 
 bool DirectSound8::LookForLoss()
@@ -218,23 +218,23 @@ base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
     ALCdevice *alc = device_->Handle();
     if (base::Status status = CheckOutput("GetDeviceReport", *device_); !status)
         return status.error();
+    constexpr const char *operation = "GetDeviceReport";
     DeviceReport report;
-    alcGetError(alc);
     // The full name: through a sound server it is the sink's own description.
     report.name = Text(alcGetString(alc, ALC_ALL_DEVICES_SPECIFIER));
-    alcGetIntegerv(alc, ALC_FREQUENCY, 1, &report.sampleRate);
+    if (base::Status status = openal::GetIntegerv(alc, ALC_FREQUENCY, report.sampleRate); !status)
+        return status.error().ForOperation(operation);
     report.hrtfRequested = device_->HrtfRequested().value_or(false);
     report.asked = { device_->OpenedAs(), device_->ChosenHrtfDataSet() };
     report.loopback = device_->IsLoopback();
     report.defaultMayMove = !report.loopback && device_->OpenedAs().empty();
     if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
-        ALCint status = ALC_HRTF_DISABLED_SOFT;
-        alcGetIntegerv(alc, ALC_HRTF_STATUS_SOFT, 1, &status);
-        report.hrtf = HrtfStatusOf(status);
+        ALCint hrtf = ALC_HRTF_DISABLED_SOFT;
+        if (base::Status status = openal::GetIntegerv(alc, ALC_HRTF_STATUS_SOFT, hrtf); !status)
+            return status.error().ForOperation(operation);
+        report.hrtf = HrtfStatusOf(hrtf);
         report.hrtfName = Text(alcGetString(alc, ALC_HRTF_SPECIFIER_SOFT));
     }
-    if (base::Status status = openal::CheckAlc(alc, "alcGetIntegerv"); !status)
-        return status.error().ForOperation("GetDeviceReport");
     return report;
 }
 

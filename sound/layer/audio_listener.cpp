@@ -51,8 +51,7 @@ base::Status DirectSound3DListener8::SetOrientation(float frontX, float frontY, 
     const auto f = ToOpenAl(front);
     const auto t = ToOpenAl(top);
     const float at[6] = { f[0], f[1], f[2], t[0], t[1], t[2] };
-    return WithContext(*device_, operation, "alListenerfv(AL_ORIENTATION)",
-                       [&] { alListenerfv(AL_ORIENTATION, at); });
+    return InContext(*device_, operation, [&] { return openal::Listenerfv(AL_ORIENTATION, at); });
 }
 
 base::Status DirectSound3DListener8::SetDopplerFactor(float factor, std::int32_t apply)
@@ -62,7 +61,7 @@ base::Status DirectSound3DListener8::SetDopplerFactor(float factor, std::int32_t
         return status;
     if (base::Status status = CheckFactor(operation, factor); !status)
         return status;
-    return WithContext(*device_, operation, "alDopplerFactor", [&] { alDopplerFactor(factor); });
+    return InContext(*device_, operation, [&] { return openal::DopplerFactor(factor); });
 }
 
 base::Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t apply)
@@ -77,18 +76,23 @@ base::Status DirectSound3DListener8::SetRolloffFactor(float factor, std::int32_t
 
 base::Result<Orientation> DirectSound3DListener8::GetOrientation() const
 {
-    return ReadWithContext<Orientation>(
-            *device_, "GetOrientation", "alGetListenerfv(AL_ORIENTATION)", [&] {
+    return ReadInContext<Orientation>(
+            *device_, "GetOrientation", [&]() -> base::Result<Orientation> {
                 float at[6] = { 0, 0, 0, 0, 0, 0 };
-                alGetListenerfv(AL_ORIENTATION, at);
+                if (base::Status status = openal::GetListenerfv(AL_ORIENTATION, at); !status)
+                    return status.error();
                 return Orientation { FromOpenAl(at), FromOpenAl(at + 3) };
             });
 }
 
 base::Result<float> DirectSound3DListener8::GetDopplerFactor() const
 {
-    return ReadWithContext<float>(*device_, "GetDopplerFactor", "alGetFloat(AL_DOPPLER_FACTOR)",
-                                  [&] { return alGetFloat(AL_DOPPLER_FACTOR); });
+    return ReadInContext<float>(*device_, "GetDopplerFactor", [&]() -> base::Result<float> {
+        float factor = 0;
+        if (base::Status status = openal::GetFloat(AL_DOPPLER_FACTOR, factor); !status)
+            return status.error();
+        return factor;
+    });
 }
 
 base::Result<float> DirectSound3DListener8::GetRolloffFactor() const
@@ -97,12 +101,14 @@ base::Result<float> DirectSound3DListener8::GetRolloffFactor() const
     const auto sources = device_->LiveSources();
     if (sources.empty())
         return device_->Rolloff();
-    return ReadWithContext<float>(
-            *device_, "GetRolloffFactor", "alGetSourcef(AL_ROLLOFF_FACTOR)", [&] {
-                float factor = 0;
-                alGetSourcef(sources.back()->Id(), AL_ROLLOFF_FACTOR, &factor);
-                return factor;
-            });
+    return ReadInContext<float>(*device_, "GetRolloffFactor", [&]() -> base::Result<float> {
+        float factor = 0;
+        if (base::Status status
+            = openal::GetSourcef(sources.back()->Id(), AL_ROLLOFF_FACTOR, factor);
+            !status)
+            return status.error();
+        return factor;
+    });
 }
 
 } // namespace sound

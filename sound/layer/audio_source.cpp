@@ -20,11 +20,12 @@ OpenAlDevice &DeviceOf(const OpenAlSource &source)
 }
 
 base::Result<Vector3> ReadSourceVector(const OpenAlSource &source, ALenum param,
-                                       const char *operation, const char *function)
+                                       const char *operation)
 {
-    return ReadWithContext<Vector3>(DeviceOf(source), operation, function, [&] {
+    return ReadInContext<Vector3>(DeviceOf(source), operation, [&]() -> base::Result<Vector3> {
         float v[3] = { 0, 0, 0 };
-        alGetSourcefv(source.Id(), param, v);
+        if (base::Status status = openal::GetSourcefv(source.Id(), param, v); !status)
+            return status.error();
         return FromOpenAl(v);
     });
 }
@@ -35,15 +36,14 @@ base::Status WriteSourceVector(const OpenAlSource &source, ALenum param, const c
     if (base::Status status = CheckFinite(operation, v); !status)
         return status;
     const auto al = ToOpenAl(v);
-    return WithContext(DeviceOf(source), operation, "alSourcefv",
-                       [&] { alSourcefv(source.Id(), param, al.data()); });
+    return InContext(DeviceOf(source), operation,
+                     [&] { return openal::Sourcefv(source.Id(), param, al.data()); });
 }
 
-ALint PlayStateOf(ALuint source)
+base::Status PlayStateOf(ALuint source, ALint &state)
 {
-    ALint state = AL_INITIAL;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
+    state = AL_INITIAL;
+    return openal::GetSourcei(source, AL_SOURCE_STATE, state);
 }
 
 bool UnderWay(ALint state)
@@ -74,24 +74,34 @@ base::Status DirectSoundSecondaryBuffer8::Play(std::int32_t flags)
         return base::Error { "Play",
                              "flags " + std::to_string(flags) + " other than DSBPLAY_LOOPING" };
     const OpenAlSource &s = *source_;
-    return WithContext(DeviceOf(s), "Play", "alSourcePlay", [&] {
-        alSourcei(s.Id(), AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
+    return InContext(DeviceOf(s), "Play", [&] {
+        const ALint looping = (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE;
+        if (base::Status status = openal::Sourcei(s.Id(), AL_LOOPING, looping); !status)
+            return status;
+        ALint state = AL_INITIAL;
+        if (base::Status status = PlayStateOf(s.Id(), state); !status)
+            return status;
         // Playing again must not restart the sound, as alSourcePlay would.
-        if (PlayStateOf(s.Id()) == AL_PLAYING)
-            return;
-        if (pendingFrame_)
-            alSourcei(s.Id(), AL_SAMPLE_OFFSET, *pendingFrame_);
+        if (state == AL_PLAYING)
+            return base::Status::Ok();
+        if (pendingFrame_) {
+            if (base::Status status = openal::Sourcei(s.Id(), AL_SAMPLE_OFFSET, *pendingFrame_);
+                !status)
+                return status;
+        }
         pendingFrame_.reset();
-        alSourcePlay(s.Id());
+        return openal::SourcePlay(s.Id());
     });
 }
 
 base::Status DirectSoundSecondaryBuffer8::Stop()
 {
     const OpenAlSource &s = *source_;
-    return WithContext(DeviceOf(s), "Stop", "alSourcePause", [&] {
-        if (PlayStateOf(s.Id()) == AL_PLAYING)
-            alSourcePause(s.Id());
+    return InContext(DeviceOf(s), "Stop", [&] {
+        ALint state = AL_INITIAL;
+        if (base::Status status = PlayStateOf(s.Id(), state); !status)
+            return status;
+        return state == AL_PLAYING ? openal::SourcePause(s.Id()) : base::Status::Ok();
     });
 }
 
@@ -106,22 +116,31 @@ base::Status DirectSoundSecondaryBuffer8::SetCurrentPosition(std::int32_t bytes)
                              "position " + std::to_string(bytes) + " is outside the sound (0.."
                                      + std::to_string(size - 1) + " bytes)" };
     const ALint frame = bytes / sound.Format().blockAlign;
-    return WithContext(DeviceOf(s), operation, "alSourcei(AL_SAMPLE_OFFSET)", [&] {
-        if (UnderWay(PlayStateOf(s.Id())))
-            alSourcei(s.Id(), AL_SAMPLE_OFFSET, frame);
-        else
-            pendingFrame_ = frame;
+    return InContext(DeviceOf(s), operation, [&] {
+        ALint state = AL_INITIAL;
+        if (base::Status status = PlayStateOf(s.Id(), state); !status)
+            return status;
+        if (UnderWay(state))
+            return openal::Sourcei(s.Id(), AL_SAMPLE_OFFSET, frame);
+        pendingFrame_ = frame;
+        return base::Status::Ok();
     });
 }
 
 base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetCurrentPosition() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::int32_t>(
-            DeviceOf(s), "GetCurrentPosition", "alGetSourcei(AL_SAMPLE_OFFSET)", [&] {
+    return ReadInContext<std::int32_t>(
+            DeviceOf(s), "GetCurrentPosition", [&]() -> base::Result<std::int32_t> {
+                ALint state = AL_INITIAL;
+                if (base::Status status = PlayStateOf(s.Id(), state); !status)
+                    return status.error();
                 ALint frame = pendingFrame_.value_or(0);
-                if (UnderWay(PlayStateOf(s.Id())))
-                    alGetSourcei(s.Id(), AL_SAMPLE_OFFSET, &frame);
+                if (UnderWay(state)) {
+                    if (base::Status status = openal::GetSourcei(s.Id(), AL_SAMPLE_OFFSET, frame);
+                        !status)
+                        return status.error();
+                }
                 return static_cast<std::int32_t>(frame * s.Buffer()->Format().blockAlign);
             });
 }
@@ -131,25 +150,32 @@ base::Status DirectSoundSecondaryBuffer8::SetVolume(std::int32_t hundredthsOfDb)
     if (base::Status status = CheckVolume("SetVolume", hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
-    return WithContext(DeviceOf(s), "SetVolume", "alSourcef(AL_GAIN)",
-                       [&] { alSourcef(s.Id(), AL_GAIN, VolumeToGain(hundredthsOfDb)); });
+    return InContext(DeviceOf(s), "SetVolume", [&] {
+        return openal::Sourcef(s.Id(), AL_GAIN, VolumeToGain(hundredthsOfDb));
+    });
 }
 
 base::Result<std::int32_t> DirectSoundSecondaryBuffer8::GetVolume() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::int32_t>(DeviceOf(s), "GetVolume", "alGetSourcef(AL_GAIN)", [&] {
-        float gain = 0;
-        alGetSourcef(s.Id(), AL_GAIN, &gain);
-        return GainToVolume(gain);
-    });
+    return ReadInContext<std::int32_t>(
+            DeviceOf(s), "GetVolume", [&]() -> base::Result<std::int32_t> {
+                float gain = 0;
+                if (base::Status status = openal::GetSourcef(s.Id(), AL_GAIN, gain); !status)
+                    return status.error();
+                return GainToVolume(gain);
+            });
 }
 
 base::Result<bool> DirectSoundSecondaryBuffer8::IsPlaying() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<bool>(DeviceOf(s), "IsPlaying", "alGetSourcei(AL_SOURCE_STATE)",
-                                 [&] { return PlayStateOf(s.Id()) == AL_PLAYING; });
+    return ReadInContext<bool>(DeviceOf(s), "IsPlaying", [&]() -> base::Result<bool> {
+        ALint state = AL_INITIAL;
+        if (base::Status status = PlayStateOf(s.Id(), state); !status)
+            return status.error();
+        return state == AL_PLAYING;
+    });
 }
 
 const std::string &DirectSoundSecondaryBuffer8::Algorithm3D() const
@@ -165,12 +191,19 @@ const WAVEFORMATEX &DirectSoundSecondaryBuffer8::Format() const
 base::Result<std::string> DirectSoundSecondaryBuffer8::GetResamplerName() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::string>(DeviceOf(s), "GetResamplerName", "alGetStringiSOFT", [&] {
-        ALint index = 0;
-        alGetSourcei(s.Id(), AL_SOURCE_RESAMPLER_SOFT, &index);
-        const ALchar *name = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, index);
-        return std::string(name ? name : "");
-    });
+    return ReadInContext<std::string>(
+            DeviceOf(s), "GetResamplerName", [&]() -> base::Result<std::string> {
+                ALint index = 0;
+                if (base::Status status
+                    = openal::GetSourcei(s.Id(), AL_SOURCE_RESAMPLER_SOFT, index);
+                    !status)
+                    return status.error();
+                std::string name;
+                if (base::Status status = openal::GetStringi(AL_RESAMPLER_NAME_SOFT, index, name);
+                    !status)
+                    return status.error();
+                return name;
+            });
 }
 
 // 3D buffer
@@ -191,9 +224,12 @@ base::Status DirectSound3DBuffer8::SetConeAngles(std::int32_t insideDegrees,
                                      + std::to_string(outsideDegrees)
                                      + " must lie in 0..360 with inside <= outside" };
     const OpenAlSource &s = *source_;
-    return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_INNER_ANGLE)", [&] {
-        alSourcef(s.Id(), AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
-        alSourcef(s.Id(), AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
+    return InContext(DeviceOf(s), operation, [&] {
+        if (base::Status status
+            = openal::Sourcef(s.Id(), AL_CONE_INNER_ANGLE, static_cast<float>(insideDegrees));
+            !status)
+            return status;
+        return openal::Sourcef(s.Id(), AL_CONE_OUTER_ANGLE, static_cast<float>(outsideDegrees));
     });
 }
 
@@ -206,8 +242,8 @@ base::Status DirectSound3DBuffer8::SetConeOutsideVolume(std::int32_t hundredthsO
     if (base::Status status = CheckVolume(operation, hundredthsOfDb); !status)
         return status;
     const OpenAlSource &s = *source_;
-    return WithContext(DeviceOf(s), operation, "alSourcef(AL_CONE_OUTER_GAIN)", [&] {
-        alSourcef(s.Id(), AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
+    return InContext(DeviceOf(s), operation, [&] {
+        return openal::Sourcef(s.Id(), AL_CONE_OUTER_GAIN, VolumeToGain(hundredthsOfDb));
     });
 }
 
@@ -237,29 +273,32 @@ base::Status DirectSound3DBuffer8::SetConeOrientation(float x, float y, float z,
 
 base::Result<Vector3> DirectSound3DBuffer8::GetPosition() const
 {
-    return ReadSourceVector(*source_, AL_POSITION, "GetPosition", "alGetSourcefv(AL_POSITION)");
+    return ReadSourceVector(*source_, AL_POSITION, "GetPosition");
 }
 
 base::Result<Vector3> DirectSound3DBuffer8::GetVelocity() const
 {
-    return ReadSourceVector(*source_, AL_VELOCITY, "GetVelocity", "alGetSourcefv(AL_VELOCITY)");
+    return ReadSourceVector(*source_, AL_VELOCITY, "GetVelocity");
 }
 
 base::Result<Vector3> DirectSound3DBuffer8::GetConeOrientation() const
 {
-    return ReadSourceVector(*source_, AL_DIRECTION, "GetConeOrientation",
-                            "alGetSourcefv(AL_DIRECTION)");
+    return ReadSourceVector(*source_, AL_DIRECTION, "GetConeOrientation");
 }
 
 base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<ConeAngles>(
-            DeviceOf(s), "GetConeAngles", "alGetSourcef(AL_CONE_INNER_ANGLE)", [&] {
+    return ReadInContext<ConeAngles>(
+            DeviceOf(s), "GetConeAngles", [&]() -> base::Result<ConeAngles> {
                 float inside = 0;
                 float outside = 0;
-                alGetSourcef(s.Id(), AL_CONE_INNER_ANGLE, &inside);
-                alGetSourcef(s.Id(), AL_CONE_OUTER_ANGLE, &outside);
+                if (base::Status status = openal::GetSourcef(s.Id(), AL_CONE_INNER_ANGLE, inside);
+                    !status)
+                    return status.error();
+                if (base::Status status = openal::GetSourcef(s.Id(), AL_CONE_OUTER_ANGLE, outside);
+                    !status)
+                    return status.error();
                 return ConeAngles { static_cast<std::int32_t>(std::lround(inside)),
                                     static_cast<std::int32_t>(std::lround(outside)) };
             });
@@ -268,12 +307,14 @@ base::Result<ConeAngles> DirectSound3DBuffer8::GetConeAngles() const
 base::Result<std::int32_t> DirectSound3DBuffer8::GetConeOutsideVolume() const
 {
     const OpenAlSource &s = *source_;
-    return ReadWithContext<std::int32_t>(DeviceOf(s), "GetConeOutsideVolume",
-                                         "alGetSourcef(AL_CONE_OUTER_GAIN)", [&] {
-                                             float gain = 0;
-                                             alGetSourcef(s.Id(), AL_CONE_OUTER_GAIN, &gain);
-                                             return GainToVolume(gain);
-                                         });
+    return ReadInContext<std::int32_t>(
+            DeviceOf(s), "GetConeOutsideVolume", [&]() -> base::Result<std::int32_t> {
+                float gain = 0;
+                if (base::Status status = openal::GetSourcef(s.Id(), AL_CONE_OUTER_GAIN, gain);
+                    !status)
+                    return status.error();
+                return GainToVolume(gain);
+            });
 }
 
 } // namespace sound

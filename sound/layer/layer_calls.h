@@ -1,9 +1,10 @@
 // What every operation of the positional-audio layer does around its OpenAL calls: check
 // its arguments, make the device's context current, and name itself in any failure, with
-// the OpenAL function that failed in the reason.
+// the OpenAL call that failed (and its property) in the reason.
 #pragma once
 
 #include "audio_types.h"
+#include "checked_calls.h"
 #include "coordinates.h"
 #include "openal_context.h"
 #include "openal_device.h"
@@ -58,34 +59,34 @@ inline base::Status CheckOutput(const char *operation, OpenAlDevice &device)
     return AsOperation(operation, device.CheckOutput());
 }
 
-/// Runs body in the device's context and fails with any OpenAL error it left, as operation
-/// failing in the OpenAL function. Nothing runs on a device that has lost its output.
+/// Runs body in the device's context, as operation: body makes its OpenAL calls through the
+/// checked calls (checked_calls.h) and gives back the first failure, which names that call and
+/// its property; the failure is then named for operation. Nothing runs on a device that has lost
+/// its output.
 template<typename Body>
-base::Status WithContext(OpenAlDevice &device, const char *operation, const char *function,
-                         Body body)
+base::Status InContext(OpenAlDevice &device, const char *operation, Body body)
 {
     openal::ContextGuard guard(device.Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return AsOperation(operation, status);
     if (base::Status status = CheckOutput(operation, device); !status)
         return status;
-    body();
-    return AsOperation(operation, openal::CheckAl(function));
+    return AsOperation(operation, body());
 }
 
-/// Reads a value in context; fails as WithContext does.
+/// Reads a value in context, as InContext runs a change: body gives the value or the failure of
+/// the checked call that could not read it.
 template<typename T, typename Body>
-base::Result<T> ReadWithContext(OpenAlDevice &device, const char *operation, const char *function,
-                                Body body)
+base::Result<T> ReadInContext(OpenAlDevice &device, const char *operation, Body body)
 {
     openal::ContextGuard guard(device.Context());
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error().ForOperation(operation);
     if (base::Status status = CheckOutput(operation, device); !status)
         return status.error();
-    T value = body();
-    if (base::Status status = openal::CheckAl(function); !status)
-        return status.error().ForOperation(operation);
+    base::Result<T> value = body();
+    if (!value)
+        return value.error().ForOperation(operation);
     return value;
 }
 

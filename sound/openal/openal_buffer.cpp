@@ -1,6 +1,7 @@
 // Uploading a sound into an OpenAL buffer and releasing it.
 #include "openal_buffer.h"
 
+#include "checked_calls.h"
 #include "live_objects.h"
 #include "openal_context.h"
 #include "openal_device.h"
@@ -21,17 +22,15 @@ namespace {
 base::Status Upload(ALuint buffer, std::span<const float> mono, int sampleRate)
 {
     if (alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE) {
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
-                     static_cast<ALsizei>(mono.size_bytes()), sampleRate);
-        return openal::CheckAl("alBufferData");
+        return openal::BufferData(buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
+                                  static_cast<ALsizei>(mono.size_bytes()), sampleRate);
     }
     std::vector<ALshort> pcm(mono.size());
     std::transform(mono.begin(), mono.end(), pcm.begin(), [](float sample) {
         return static_cast<ALshort>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
     });
-    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
-                 static_cast<ALsizei>(pcm.size() * sizeof(ALshort)), sampleRate);
-    return openal::CheckAl("alBufferData");
+    return openal::BufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
+                              static_cast<ALsizei>(pcm.size() * sizeof(ALshort)), sampleRate);
 }
 
 } // namespace
@@ -51,7 +50,7 @@ base::Result<std::shared_ptr<const OpenAlBuffer>>
 OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float> mono,
                      const WAVEFORMATEX &format)
 {
-    auto state = std::make_shared<OpenAlBuffer>();
+    std::shared_ptr<OpenAlBuffer> state(new OpenAlBuffer);
     state->device_ = device;
     state->frames_ = static_cast<ALint>(mono.size());
     state->format_ = format;
@@ -60,8 +59,7 @@ OpenAlBuffer::Create(std::shared_ptr<OpenAlDevice> device, std::span<const float
     if (base::Status status = openal::CheckCurrent(guard); !status)
         return status.error();
 
-    alGenBuffers(1, &state->buffer_);
-    if (base::Status status = openal::CheckAl("alGenBuffers"); !status) {
+    if (base::Status status = openal::GenBuffer(state->buffer_); !status) {
         state->buffer_ = 0;
         return status.error();
     }

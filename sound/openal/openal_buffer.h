@@ -19,7 +19,6 @@ class OpenAlDevice;
 class OpenAlBuffer
 {
 public:
-    OpenAlBuffer() = default;
     OpenAlBuffer(const OpenAlBuffer &) = delete;
     OpenAlBuffer &operator=(const OpenAlBuffer &) = delete;
     ~OpenAlBuffer();
@@ -38,6 +37,9 @@ public:
     const WAVEFORMATEX &Format() const { return format_; }
 
 private:
+    /// Made by Create alone.
+    OpenAlBuffer() = default;
+
     std::shared_ptr<OpenAlDevice> device_;
     ALuint buffer_ = 0;
     ALint frames_ = 0;

@@ -24,8 +24,6 @@ constexpr float kSpeedOfSound = 343.3f;
 
 } // namespace
 
-OpenAlDevice::OpenAlDevice() = default;
-
 OpenAlDevice::~OpenAlDevice()
 {
     if (context_) {
@@ -43,7 +41,7 @@ OpenAlDevice::~OpenAlDevice()
 
 base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
 {
-    auto state = std::make_shared<OpenAlDevice>();
+    std::shared_ptr<OpenAlDevice> state(new OpenAlDevice);
     alcGetError(nullptr);
     state->device_ = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!state->device_) {
@@ -81,7 +79,7 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
         return base::Error { "alcLoopbackOpenDeviceSOFT",
                              "loopback sample rate " + std::to_string(sampleRate)
                                      + " is not positive" };
-    auto state = std::make_shared<OpenAlDevice>();
+    std::shared_ptr<OpenAlDevice> state(new OpenAlDevice);
     alcGetError(nullptr);
     state->device_ = alcLoopbackOpenDeviceSOFT(nullptr);
     if (!state->device_)
@@ -110,10 +108,10 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
 
 base::Status OpenAlDevice::createContext(const ALCint *attributes)
 {
-    alcGetError(device_);
-    context_ = alcCreateContext(device_, attributes);
-    if (!context_)
-        return openal::AlcFailure(device_, "alcCreateContext");
+    base::Result<ALCcontext *> context = openal::CreateContext(device_, attributes);
+    if (!context)
+        return context.error();
+    context_ = context.value();
     openal::CountCreated(LiveKind::Context);
 
     // The law and constants the layer promises, set rather than assumed.
@@ -151,9 +149,8 @@ base::Status OpenAlDevice::RequestHrtf(bool enabled)
                             ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT });
     }
     attributes.push_back(0);
-    alcGetError(device_);
-    if (alcResetDeviceSOFT(device_, attributes.data()) != ALC_TRUE)
-        return openal::AlcFailure(device_, "alcResetDeviceSOFT");
+    if (base::Status status = openal::ResetDevice(device_, attributes.data()); !status)
+        return status;
     hrtfRequested_ = enabled;
     // The reset restarts the output, which may again take a while to pull samples.
     watchClock();
@@ -165,16 +162,16 @@ base::Result<std::vector<std::string>> OpenAlDevice::HrtfDataSets() const
     std::vector<std::string> names;
     if (alcIsExtensionPresent(device_, "ALC_SOFT_HRTF") != ALC_TRUE)
         return names;
-    alcGetError(device_);
     ALCint count = 0;
-    alcGetIntegerv(device_, ALC_NUM_HRTF_SPECIFIERS_SOFT, 1, &count);
-    if (base::Status status = openal::CheckAlc(device_, "alcGetIntegerv"); !status)
+    if (base::Status status = openal::GetIntegerv(device_, ALC_NUM_HRTF_SPECIFIERS_SOFT, count);
+        !status)
         return status.error();
     for (ALCint i = 0; i < count; ++i) {
-        const ALCchar *name = alcGetStringiSOFT(device_, ALC_HRTF_SPECIFIER_SOFT, i);
-        if (!name)
-            return openal::AlcFailure(device_, "alcGetStringiSOFT");
-        names.emplace_back(name);
+        std::string name;
+        if (base::Status status = openal::GetStringi(device_, ALC_HRTF_SPECIFIER_SOFT, i, name);
+            !status)
+            return status.error();
+        names.push_back(std::move(name));
     }
     return names;
 }
@@ -280,10 +277,10 @@ base::Status OpenAlDevice::SetRolloff(float factor)
         return status;
     if (base::Status status = CheckOutput(); !status)
         return status;
-    for (const auto &source : LiveSources())
-        alSourcef(source->Id(), AL_ROLLOFF_FACTOR, factor);
-    if (base::Status status = openal::CheckAl("alSourcef(AL_ROLLOFF_FACTOR)"); !status)
-        return status;
+    for (const auto &source : LiveSources()) {
+        if (base::Status status = openal::Sourcef(source->Id(), AL_ROLLOFF_FACTOR, factor); !status)
+            return status;
+    }
     rolloff_ = factor;
     return base::Status::Ok();
 }

@@ -22,7 +22,6 @@ class OpenAlSource;
 class OpenAlDevice
 {
 public:
-    OpenAlDevice();
     OpenAlDevice(const OpenAlDevice &) = delete;
     OpenAlDevice &operator=(const OpenAlDevice &) = delete;
     ~OpenAlDevice();
@@ -79,6 +78,8 @@ public:
     const std::string &ChosenHrtfDataSet() const { return hrtfDataSet_; }
 
 private:
+    /// Made by OpenOutput and OpenLoopback alone.
+    OpenAlDevice() = default;
     base::Status createContext(const ALCint *attributes);
     /// The index the engine knows the chosen data set by.
     base::Result<int> hrtfDataSetIndex(const char *operation) const;

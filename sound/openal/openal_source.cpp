@@ -24,14 +24,16 @@ base::Result<ALint> FindResampler(const std::string &name)
     if (alIsExtensionPresent("AL_SOFT_source_resampler") != AL_TRUE)
         return base::Error { "alIsExtensionPresent",
                              "OpenAL cannot choose a resampler (AL_SOFT_source_resampler)" };
-    const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
+    ALint count = 0;
+    if (base::Status status = openal::GetInteger(AL_NUM_RESAMPLERS_SOFT, count); !status)
+        return status.error();
     for (ALint i = 0; i < count; ++i) {
-        const ALchar *each = alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, i);
-        if (each && name == each)
+        std::string each;
+        if (base::Status status = openal::GetStringi(AL_RESAMPLER_NAME_SOFT, i, each); !status)
+            return status.error();
+        if (each == name)
             return i;
     }
-    if (base::Status status = openal::CheckAl("alGetStringiSOFT"); !status)
-        return status.error();
     return base::Error { "alGetStringiSOFT", "OpenAL has no \"" + name + "\" resampler" };
 }
 
@@ -51,7 +53,7 @@ OpenAlSource::~OpenAlSource()
 base::Result<std::shared_ptr<OpenAlSource>>
 OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::string &resampler)
 {
-    auto state = std::make_shared<OpenAlSource>();
+    std::shared_ptr<OpenAlSource> state(new OpenAlSource);
     const std::shared_ptr<OpenAlDevice> device = buffer->Device();
     state->device_ = device;
     state->buffer_ = std::move(buffer);
@@ -65,8 +67,7 @@ OpenAlSource::Create(std::shared_ptr<const OpenAlBuffer> buffer, const std::stri
     if (!resamplerIndex)
         return resamplerIndex.error();
 
-    alGenSources(1, &state->source_);
-    if (base::Status status = openal::CheckAl("alGenSources"); !status) {
+    if (base::Status status = openal::GenSource(state->source_); !status) {
         state->source_ = 0;
         return status.error();
     }

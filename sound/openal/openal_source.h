@@ -19,7 +19,6 @@ class OpenAlDevice;
 class OpenAlSource
 {
 public:
-    OpenAlSource() = default;
     OpenAlSource(const OpenAlSource &) = delete;
     OpenAlSource &operator=(const OpenAlSource &) = delete;
     ~OpenAlSource();
@@ -35,6 +34,9 @@ public:
     ALuint Id() const { return source_; }
 
 private:
+    /// Made by Create alone.
+    OpenAlSource() = default;
+
     std::shared_ptr<OpenAlDevice> device_;
     std::shared_ptr<const OpenAlBuffer> buffer_;
     ALuint source_ = 0;
