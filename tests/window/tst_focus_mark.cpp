@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -31,12 +33,13 @@ QRegion Allowed(const QWidget *stop)
 {
     QRegion taken;
     for (const QWidget *other : stop->window()->findChildren<QWidget *>()) {
-        const bool related = other == stop || other->isAncestorOf(stop) || stop->isAncestorOf(other);
+        const bool related
+                = other == stop || other->isAncestorOf(stop) || stop->isAncestorOf(other);
         if (!related && other->isVisible() && !qobject_cast<const QFocusFrame *>(other))
             taken += InWindow(other);
     }
-    QRegion allowed = QRegion(view::FocusMark::Around(InWindow(stop))).subtracted(taken)
-            + InWindow(stop);
+    QRegion allowed
+            = QRegion(view::FocusMark::Around(InWindow(stop))).subtracted(taken) + InWindow(stop);
     if (const auto *plan = qobject_cast<const view::PictureBox *>(stop))
         allowed -= plan->contentsRect().translated(InWindow(plan).topLeft());
     return allowed;
@@ -59,17 +62,18 @@ std::vector<QPoint> Changed(const QImage &before, const QImage &after)
     return changed;
 }
 
-/// How many of the points lie in the region; the first that does not, in outside.
-int CountIn(const std::vector<QPoint> &points, const QRegion &region, QPoint *outside = nullptr)
+bool AnyIn(const std::vector<QPoint> &points, const QRegion &region)
 {
-    int in = 0;
-    for (const QPoint &point : points) {
-        if (region.contains(point))
-            ++in;
-        else if (outside && outside->isNull())
-            *outside = point;
-    }
-    return in;
+    return std::any_of(points.begin(), points.end(),
+                       [&region](const QPoint &point) { return region.contains(point); });
+}
+
+std::vector<QPoint> Outside(const std::vector<QPoint> &points, const QRegion &region)
+{
+    std::vector<QPoint> outside;
+    std::copy_if(points.begin(), points.end(), std::back_inserter(outside),
+                 [&region](const QPoint &point) { return !region.contains(point); });
+    return outside;
 }
 
 QString Name(const QWidget *widget)
@@ -104,17 +108,20 @@ private slots:
         // One lap of Tab from the plan, which has the focus at start, back to it: the stops
         // and the window as each one has the focus.
         std::vector<QWidget *> stops { QApplication::focusWidget() };
-        std::vector<QImage> shots { window.grab().toImage() };
+        const auto shot = [&window] {
+            return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        std::vector<QImage> shots { shot() };
         QCOMPARE(Name(stops.front()), QStringLiteral("picDisplay"));
         do {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             stops.push_back(QApplication::focusWidget());
-            shots.push_back(window.grab().toImage());
+            shots.push_back(shot());
             QVERIFY2(stops.size() < 100, "Tab never comes back to the plan");
         } while (stops.back() != stops.front());
         // The plan, nine scroll bars, the checked option, three buttons and the status line.
         QCOMPARE(stops.size() - 1, std::size_t(15));
-        QVERIFY(stops.at(3)->objectName() == checked);
+        QCOMPARE(Name(stops.at(3)), checked);
 
         const std::size_t lap = stops.size() - 1;
         for (std::size_t step = 0; step < lap; ++step) {
@@ -122,19 +129,20 @@ private slots:
             const QWidget *to = stops[step + 1];
             const QString what = Name(from) + QStringLiteral(" to ") + Name(to);
             const std::vector<QPoint> changed = Changed(shots[step], shots[step + 1]);
-            QVERIFY2(CountIn(changed, Allowed(to)) > 0,
+            QVERIFY2(AnyIn(changed, Allowed(to)),
                      qPrintable(what + QStringLiteral(": ") + Name(to) + " does not change"));
-            QVERIFY2(CountIn(changed, Allowed(from)) > 0,
+            QVERIFY2(AnyIn(changed, Allowed(from)),
                      qPrintable(what + QStringLiteral(": ") + Name(from) + " does not change"));
-            QPoint outside;
-            const int in = CountIn(changed, Allowed(from) + Allowed(to), &outside);
-            QVERIFY2(in == int(changed.size()),
-                     qPrintable(what + QStringLiteral(": (%1, %2) changes too")
-                                               .arg(outside.x())
-                                               .arg(outside.y())));
+            const std::vector<QPoint> elsewhere = Outside(changed, Allowed(from) + Allowed(to));
+            if (!elsewhere.empty())
+                QFAIL(qPrintable(what
+                                 + QStringLiteral(": %1 pixels change elsewhere, from (%2, %3)")
+                                           .arg(elsewhere.size())
+                                           .arg(elsewhere.front().x())
+                                           .arg(elsewhere.front().y())));
             // Once the next stop has the focus, this one looks as it did before it had it.
             const std::size_t before = (step + lap - 1) % lap;
-            QVERIFY2(CountIn(Changed(shots[before], shots[step + 1]), Allowed(from)) == 0,
+            QVERIFY2(!AnyIn(Changed(shots[before], shots[step + 1]), Allowed(from)),
                      qPrintable(Name(from) + QStringLiteral(" does not come back")));
         }
         QVERIFY(record->errors.empty());
