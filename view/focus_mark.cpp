@@ -86,8 +86,6 @@ void FocusMark::show()
     if (!frame_)
         frame_ = new Frame(container);
     place();
-    // Under the control: the frame's middle never covers it.
-    frame_->stackUnder(control_);
     frame_->show();
 }
 

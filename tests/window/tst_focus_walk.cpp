@@ -83,7 +83,7 @@ QString Name(const QWidget *widget)
 
 } // namespace
 
-class TestFocusMark : public QObject
+class TestFocusWalk : public QObject
 {
     Q_OBJECT
 private slots:
@@ -149,5 +149,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFocusMark)
-#include "tst_focus_mark.moc"
+QTEST_MAIN(TestFocusWalk)
+#include "tst_focus_walk.moc"
