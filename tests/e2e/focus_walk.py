@@ -40,7 +40,8 @@ def changed(before, after):
     points = []
     for y, (was, now) in enumerate(zip(before[1], after[1])):
         if was != now:
-            points += [(x, y) for x in range(after[0]) if was[3 * x:3 * x + 3] != now[3 * x:3 * x + 3]]
+            points += [(x, y) for x in range(after[0])
+                       if was[3 * x:3 * x + 3] != now[3 * x:3 * x + 3]]
     return points
 
 

@@ -48,7 +48,8 @@ wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -
 xdotool windowfocus --sync "$wid"
 export WID=$wid
 
-"$python" "$here/focus_walk.py" || { cat "$work/app.log"; fail "the focus is not shown as expected"; }
+"$python" "$here/focus_walk.py" \
+    || { cat "$work/app.log"; fail "the focus is not shown as expected"; }
 close_window "$wid"
 finish
 cat "$work/app.log"
