@@ -1,5 +1,6 @@
 // A picture box: a sunken frame around a persistent white image that drawings go into.
 #include "picture_box.h"
+#include "focus_mark.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,8 +16,10 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorderWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A picture box is a tab stop of its window.
+    // A picture box is a tab stop of its window. Its focus is shown around the border: the
+    // drawing is never touched.
     setFocusPolicy(Qt::StrongFocus);
+    new FocusMark(this);
     resize(PictureBox::sizeHint());
     fitImage();
 }

@@ -4,6 +4,7 @@
 #include "accessible_controls.h"
 #include "built_in_sounds.h"
 #include "checked_tab_stop.h"
+#include "focus_mark.h"
 #include "font_choice.h"
 #include "icon_pixels.h"
 #include "output_menu.h"
@@ -162,6 +163,10 @@ void frmMain::createControls()
     for (QLabel *caption : lblMisc)
         caption->setObjectName(QStringLiteral("lblMisc"));
     new CheckedTabStop({ optLow, optMedium, optHigh });
+    // The buttons wear the focus ring the plan, the bars and the status line wear; the options'
+    // rows overlap by design, so they keep the style's own mark inside them.
+    for (QPushButton *button : { cmdLoad, cmdBegin, cmdEnd })
+        new view::FocusMark(button);
     FitCaptions(this);
 
     // The free area under the three buttons, to the window's right and bottom margins.

@@ -1,6 +1,7 @@
 // The status line's context menu of output devices and HRTF data sets.
 #include "output_menu.h"
 #include "built_in_sounds.h"
+#include "focus_mark.h"
 #include "sound_module.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPalette>
 #include <QWidget>
 
 #include <algorithm>
@@ -86,6 +86,8 @@ OutputMenu::OutputMenu(QWidget *statusLine, Hooks hooks)
 {
     // Reached with Tab, so that the keyboard can open the menu too.
     statusLine_->setFocusPolicy(Qt::StrongFocus);
+    // A label draws no focus of its own.
+    new view::FocusMark(statusLine_);
     statusLine_->setToolTip(QStringLiteral(
             "Right click, or Shift+F10, to choose the output device, the HRTF data set and the "
             "sound"));
@@ -155,15 +157,6 @@ bool OutputMenu::eventFilter(QObject *watched, QEvent *event)
             Popup(QPoint(0, 0));
             return true;
         }
-        return false;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: {
-        // A label draws no focus frame of its own: its text is highlighted while it has focus.
-        const bool focused = event->type() == QEvent::FocusIn;
-        statusLine_->setAutoFillBackground(focused);
-        statusLine_->setBackgroundRole(focused ? QPalette::Highlight : QPalette::Window);
-        statusLine_->setForegroundRole(focused ? QPalette::HighlightedText : QPalette::WindowText);
         return false;
     }
     default:

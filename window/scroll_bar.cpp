@@ -1,5 +1,6 @@
 // The window's horizontal scroll bar.
 #include "scroll_bar.h"
+#include "focus_mark.h"
 
 #include <QKeyEvent>
 
@@ -11,6 +12,8 @@ ScrollBar::ScrollBar(QWidget *parent) : QScrollBar(Qt::Horizontal, parent)
     // Qt's default makes Right lower a horizontal bar's value.
     setInvertedControls(false);
     setFocusPolicy(Qt::StrongFocus);
+    // The style draws no focus on a scroll bar.
+    new view::FocusMark(this);
 }
 
 void ScrollBar::keyPressEvent(QKeyEvent *event)
