@@ -59,6 +59,10 @@ xdotool windowfocus --sync "$wid"
 
 case "$mode" in
 play)
+    # The module shows the program one function of ours, its engine's factory, and nothing else.
+    exports=$(nm -D --defined-only "$(dirname "$program")/$module" | awk '{ print $NF }')
+    grep -qxE 'virelda_sound_engine_v[0-9]+_[0-9]+_[0-9]+' <<<"$exports" && [ "$(wc -l <<<"$exports")" -eq 1 ] \
+        || fail "the sound module exports more or other than its factory: $(tr '\n' ' ' <<<"$exports")"
     # Nothing of the sound engine is loaded while the window is only shown.
     before=$(sound_maps)
     [ -z "$before" ] || fail "the shown window has mapped the sound libraries already: $before"
