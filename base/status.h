@@ -29,18 +29,23 @@ enum class ErrorKind {
     BadFile,
 };
 
-/// What went wrong: the call that failed and why, in words a user can read, and its kind.
+/// What went wrong: the call that failed and why, in words a user can read, its kind, and what
+/// of the user's it is about where it is about one thing (a file's path).
 struct Error
 {
     std::string call;
     std::string reason;
     ErrorKind kind = ErrorKind::Failed;
+    std::string subject = {};
 
-    std::string Describe() const { return call + " failed: " + reason; }
+    std::string Describe() const
+    {
+        return call + " failed: " + (subject.empty() ? "" : "'" + subject + "': ") + reason;
+    }
     /// The same failure, named for the operation that ran into it.
     Error ForOperation(std::string operation) const
     {
-        return { std::move(operation), reason, kind };
+        return { std::move(operation), reason, kind, subject };
     }
 };
 

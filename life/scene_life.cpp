@@ -120,6 +120,17 @@ base::Result<bool> SceneLife::Initialise()
         return found.error();
     if (!scene_)
         scene_ = found.value()->NewScene();
+    // A sound of the user's is looked at before the scene is touched: refused, the scene plays on.
+    if (!sound_.empty()) {
+        if (base::Status examined = found.value()->ExamineSoundFile(sound_); !examined) {
+            if (decide(examined.error(), Step::Initialise, sound_) != Decision::Refuse)
+                return examined.error();
+            const std::string refused = sound_;
+            sound_ = state_ == State::NotBuilt ? std::string() : builtSound_;
+            warning_ = Warning { Warning::Kind::SoundRefused, refused, examined.error() };
+            return false;
+        }
+    }
     sound::SceneSettings settings = settingsFor(sound_);
     const base::Result<sound::LoadedSound> loaded = load(settings, Step::Initialise);
     if (!loaded) {
@@ -241,8 +252,37 @@ base::Status SceneLife::ChooseOutput(const sound::OutputChoice &choice)
 
 base::Status SceneLife::ChooseSound(const std::string &file)
 {
-    sound_ = file == services_.ownSound ? std::string() : file;
-    return base::Status::Ok();
+    const std::string chosen = file == services_.ownSound ? std::string() : file;
+    if (closed_ || chosen == sound_)
+        return base::Status::Ok();
+    // A file of the user's must look playable to be taken; the choice before it stays if not.
+    if (!chosen.empty()) {
+        const base::Result<sound::Engine *> found = engine();
+        const base::Status examined
+                = found ? found.value()->ExamineSoundFile(chosen) : found.status();
+        if (!examined) {
+            if (decide(examined.error(), Step::Ask, chosen) != Decision::Refuse)
+                return examined.error();
+            warning_ = Warning { examined.error().kind == base::ErrorKind::BadFile
+                                         ? Warning::Kind::SoundRefused
+                                         : Warning::Kind::NotDone,
+                                 chosen, examined.error() };
+            return base::Status::Ok();
+        }
+    }
+    warning_.reset();
+    sound_ = chosen;
+    // While the mono warning is up the choice waits for the next Initialise; while waiting for
+    // an output it is taken up when one is back.
+    if (initialising_ || state_ == State::NotBuilt)
+        return base::Status::Ok();
+    const std::string played = builtSound_;
+    builtSound_ = chosen;
+    if (state_ == State::Waiting)
+        return base::Status::Ok();
+    // A built scene plays the new sound at once, from its start; if the file cannot be read after
+    // all, the sound it played plays on.
+    return rebuild({ playing_, 0 }, played);
 }
 
 // The output's life
@@ -267,7 +307,8 @@ base::Status SceneLife::enterWaiting()
     return base::Status::Ok();
 }
 
-base::Status SceneLife::rebuild(const sound::PlayPosition &position)
+base::Status SceneLife::rebuild(const sound::PlayPosition &position,
+                                const std::optional<std::string> &orElse)
 {
     if (state_ == State::NotBuilt || closed_)
         return base::Status::Ok();
@@ -287,8 +328,13 @@ base::Status SceneLife::rebuild(const sound::PlayPosition &position)
         case Decision::Wait:
             return enterWaiting();
         case Decision::Refuse:
-            // The sound it was built with can no longer be read: there is no scene now.
             warning_ = Warning { Warning::Kind::SoundRefused, pathOf(builtSound_), built.error() };
+            if (orElse && *orElse != builtSound_) {
+                sound_ = *orElse;
+                builtSound_ = *orElse;
+                return rebuild(position);
+            }
+            // The sound it was built with can no longer be read: there is no scene now.
             sound_.clear();
             builtSound_.clear();
             state_ = State::NotBuilt;

@@ -85,7 +85,9 @@ public:
     /// A new output device or data set: a built scene moves to it at once, keeping its place in
     /// the sound; while waiting it is taken up when an output is back.
     base::Status ChooseOutput(const sound::OutputChoice &choice);
-    /// The sound file the next Initialise loads; empty for the program's own.
+    /// The sound file to play; empty for the program's own. A file of the user's that does not
+    /// look playable is refused with a warning, and the choice before it stays; one taken plays
+    /// at once in a built scene, from its start (or at the next Initialise).
     base::Status ChooseSound(const std::string &file);
 
     /// The watch's look, once a second: a lost output is waited out, a waiting scene is tried
@@ -120,8 +122,10 @@ private:
     /// Setup's first half, falling back to the default output and to the engine's data set.
     base::Result<sound::LoadedSound> load(sound::SceneSettings &settings, Step step);
     /// Builds the scene again with the sound and quality it was built with, the output chosen
-    /// and the bars as they stand, and plays on from position.
-    base::Status rebuild(const sound::PlayPosition &position);
+    /// and the bars as they stand, and plays on from position; when that sound cannot be read,
+    /// with the sound orElse names instead.
+    base::Status rebuild(const sound::PlayPosition &position,
+                         const std::optional<std::string> &orElse = std::nullopt);
     /// The same, carrying the play position over.
     base::Status rebuildHere();
     base::Status enterWaiting();

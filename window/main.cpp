@@ -7,8 +7,10 @@
 #include "main_window.h"
 #include "sound_module.h"
 #include "standard_error.h"
+#include "status_line.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -200,6 +202,22 @@ int main(int argc, char *argv[])
             window::PrintError(
                     QStringLiteral("cannot open '%1': %2")
                             .arg(line.file, QString::fromStdString(readable.error().reason)));
+            return kUsageError;
+        }
+        // A file that is there but no sound libsndfile reads is refused as well, in its words.
+        const base::Result<sound::Engine *> engine = sound::LoadEngine();
+        if (!engine) {
+            window::PrintError(window::FatalText(engine.error()),
+                               { QStringLiteral("  (")
+                                 + QString::fromStdString(engine.error().Describe()) + u')' });
+            return 1;
+        }
+        const base::Status playable
+                = engine.value()->ExamineSoundFile(QFile::encodeName(line.file).toStdString());
+        if (!playable) {
+            window::PrintError(
+                    QStringLiteral("cannot read '%1': %2")
+                            .arg(line.file, QString::fromStdString(playable.error().reason)));
             return kUsageError;
         }
     }

@@ -76,19 +76,6 @@ constexpr const char *kMonoWarning
           "file";
 constexpr const char *kMonoWarningTitle = "error";
 
-/// What the status line says of a warning of the scene's life.
-QString WarningText(const life::Warning &warning)
-{
-    switch (warning.kind) {
-    case life::Warning::Kind::OutputGone:
-        return GoneText(warning.subject);
-    case life::Warning::Kind::NotDone:
-    case life::Warning::Kind::SoundRefused:
-        break;
-    }
-    return RefusedText(warning.error);
-}
-
 } // namespace
 
 frmMain::frmMain(WindowServices services)

@@ -115,6 +115,32 @@ QString WaitingText()
     return QStringLiteral("Sound output lost: waiting for the sound server");
 }
 
+QString Plainly(const base::Error &error)
+{
+    // The reasons are the levels' own words, written to follow what could not be done.
+    const QString reason = Utf8(error.reason);
+    const QString subject = QFileInfo(Utf8(error.subject)).fileName();
+    switch (error.kind) {
+    case base::ErrorKind::BadFile:
+        return QStringLiteral("Virelda cannot read '%1': %2.").arg(subject, reason);
+    case base::ErrorKind::NoOutput:
+        return QStringLiteral("Virelda cannot play: %1.").arg(reason);
+    case base::ErrorKind::OutputLost:
+    case base::ErrorKind::Gone:
+    case base::ErrorKind::Refused:
+        break;
+    case base::ErrorKind::Failed:
+        // The module's loader names the file or library that is missing.
+        if (error.call == "dlopen" || error.call == "dlsym")
+            return QStringLiteral("Virelda cannot load its sound engine: %1.").arg(reason);
+        return QStringLiteral("The sound engine failed: %1.").arg(reason);
+    }
+    QString text = reason;
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text + u'.';
+}
+
 QString GoneText(const std::string &device)
 {
     return QStringLiteral("%1 is gone: playing on the default output").arg(Utf8(device));
@@ -122,14 +148,27 @@ QString GoneText(const std::string &device)
 
 QString RefusedText(const base::Error &error)
 {
-    return QStringLiteral("Not done: ") + Utf8(error.Describe());
+    return QStringLiteral("Not done: ") + Plainly(error);
+}
+
+QString WarningText(const life::Warning &warning)
+{
+    switch (warning.kind) {
+    case life::Warning::Kind::OutputGone:
+        return GoneText(warning.subject);
+    case life::Warning::Kind::SoundRefused:
+        return Plainly(warning.error);
+    case life::Warning::Kind::NotDone:
+        break;
+    }
+    return RefusedText(warning.error);
 }
 
 QString FatalText(const base::Error &error)
 {
-    QString text = Utf8(error.Describe());
+    QString text = Plainly(error);
     if (error.kind == base::ErrorKind::NoOutput)
-        text += QStringLiteral(". Start the sound server (PipeWire or PulseAudio), or check "
+        text += QStringLiteral(" Start the sound server (PipeWire or PulseAudio), or check "
                                "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why.");
     return text;
 }

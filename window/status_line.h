@@ -3,6 +3,7 @@
 
 #include "scene_report.h"
 #include "status.h"
+#include "warning.h"
 
 #include <QString>
 
@@ -38,14 +39,22 @@ QString StatusText(const sound::SceneReport &report, const std::string &chosenAl
 /// The status text while the sound output is gone and the program waits for it to come back.
 QString WaitingText();
 
+/// What happened, in the user's terms: what could not be done and why, without the call that
+/// failed (that is for a bug report: Error::Describe). "Virelda cannot read 'bad.wav': it is not
+/// a sound file it knows (Format not recognised)."
+QString Plainly(const base::Error &error);
+
 /// The warning when the output chosen by name has gone and the sound plays on the default one.
 QString GoneText(const std::string &device);
 
 /// The warning when the engine turned a request down and the sound plays on as it was.
 QString RefusedText(const base::Error &error);
 
-/// What the user reads of an error that ends the program's work: the facts, and for an error
-/// the user can do something about, what to do.
+/// The warning of a warning of the scene's life.
+QString WarningText(const life::Warning &warning);
+
+/// What the user reads of an error that ends the program's work: what happened, and for an
+/// error the user can do something about, what to do.
 QString FatalText(const base::Error &error);
 
 /// The status text once an error other than a lost output has ended the program's work.

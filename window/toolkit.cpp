@@ -38,9 +38,12 @@ void RunPendingEvents()
     QCoreApplication::processEvents();
 }
 
-void ShowCritical(QWidget *parent, const QString &title, const QString &prompt)
+void ShowCritical(QWidget *parent, const QString &title, const QString &prompt,
+                  const QString &details)
 {
     QMessageBox box(QMessageBox::Critical, title, prompt, QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     // The box waits for the user: it must not look busy when busy work brings it up.
     std::optional<ScopedCursor> normal;
     if (QGuiApplication::overrideCursor())
@@ -60,10 +63,11 @@ ScopedCursor::~ScopedCursor()
 
 void ReportFatal(QWidget *parent, const base::Error &error)
 {
-    // One line on standard error as well, for whoever started the program from a terminal.
+    // On standard error as well, for whoever started the program from a terminal.
     const QString text = FatalText(error);
-    PrintError(text);
-    ShowCritical(parent, QStringLiteral("Virelda"), text);
+    const QString details = QString::fromStdString(error.Describe());
+    PrintError(text, { QStringLiteral("  (") + details + u')' });
+    ShowCritical(parent, QStringLiteral("Virelda"), text, details);
 }
 
 } // namespace window

@@ -29,8 +29,10 @@ QString ProgramFolder();
 void RunPendingEvents();
 
 /// A modal message box with the critical icon and one OK button; returns once dismissed. It
-/// shows the normal cursor even while the program is busy.
-void ShowCritical(QWidget *parent, const QString &title, const QString &prompt);
+/// shows the normal cursor even while the program is busy. Details, if any, are behind the box's
+/// own button, for a bug report.
+void ShowCritical(QWidget *parent, const QString &title, const QString &prompt,
+                  const QString &details = {});
 
 /// Shows a cursor over all of the program's windows for the length of a scope; the one shown
 /// before comes back at its end.
@@ -43,8 +45,9 @@ public:
     ScopedCursor &operator=(const ScopedCursor &) = delete;
 };
 
-/// Tells the user about an error the program cannot go on from: in a critical message box,
-/// and as one line on standard error.
+/// Tells the user about an error the program cannot go on from: what happened, in a critical
+/// message box and on standard error, each with the call that failed and its reason for a bug
+/// report (the box's details, a second line on standard error).
 void ReportFatal(QWidget *parent, const base::Error &error);
 
 } // namespace window

@@ -21,9 +21,10 @@ namespace {
 
 constexpr const char *kCall = "ReadSoundFile";
 
+/// Why the file named cannot be used, in words that follow "cannot read 'name': ".
 base::Error Problem(const std::string &name, const std::string &problem)
 {
-    return base::Error { kCall, "'" + name + "' " + problem };
+    return base::Error { kCall, problem, base::ErrorKind::BadFile, name };
 }
 
 FileStamp StampFrom(const struct stat &fileStatus)
@@ -70,35 +71,53 @@ base::Result<WAVEFORMATEX> DescribeFormat(const SF_INFO &info, const std::string
     }
     if (info.channels <= 0 || info.channels > SHRT_MAX / 8)
         return Problem(name,
-                       "is malformed: it states " + std::to_string(info.channels) + " channels");
+                       "it is malformed: it states " + std::to_string(info.channels) + " channels");
     if (info.samplerate <= 0)
         return Problem(name,
-                       "is malformed: it states a sample rate of " + std::to_string(info.samplerate)
-                               + " Hz");
+                       "it is malformed: it states a sample rate of "
+                               + std::to_string(info.samplerate) + " Hz");
     format.channels = static_cast<std::int16_t>(info.channels);
     format.samplesPerSec = info.samplerate;
     format.blockAlign = static_cast<std::int16_t>(info.channels * format.bitsPerSample / 8);
     const long long bytesPerSecond = static_cast<long long>(info.samplerate) * format.blockAlign;
     if (bytesPerSecond > INT32_MAX)
         return Problem(name,
-                       "has a sample rate too high to describe: " + std::to_string(info.samplerate)
+                       "its sample rate is too high to describe: " + std::to_string(info.samplerate)
                                + " Hz");
     format.avgBytesPerSec = static_cast<std::int32_t>(bytesPerSecond);
+    return format;
+}
+
+/// libsndfile's words, without the full stop most of them end with: they go in brackets.
+std::string Said(const char *text)
+{
+    std::string said = text ? text : "no reason given";
+    if (said.ends_with('.'))
+        said.pop_back();
+    return said;
+}
+
+/// The format of an open file, if its header promises a sound that can be played.
+base::Result<WAVEFORMATEX> PlayableFormat(const SF_INFO &info, const std::string &name)
+{
+    base::Result<WAVEFORMATEX> format = DescribeFormat(info, name);
+    if (!format)
+        return format.error();
+    if (info.frames <= 0)
+        return Problem(name, "it holds no sound (0 frames)");
+    if (info.frames > kMaxSoundFrames)
+        return Problem(name,
+                       "it is too long: " + std::to_string(info.frames) + " frames, at most "
+                               + std::to_string(kMaxSoundFrames));
     return format;
 }
 
 /// Reads every frame of an open file, averaging its channels.
 base::Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::string &name)
 {
-    base::Result<WAVEFORMATEX> format = DescribeFormat(info, name);
+    base::Result<WAVEFORMATEX> format = PlayableFormat(info, name);
     if (!format)
         return format.error();
-    if (info.frames <= 0)
-        return Problem(name, "holds no sound (0 frames)");
-    if (info.frames > kMaxSoundFrames)
-        return Problem(name,
-                       "is too long: " + std::to_string(info.frames) + " frames, at most "
-                               + std::to_string(kMaxSoundFrames));
 
     // Float reads are scaled to -1..1 for integer files and left as they are for float
     // files; integer reads of float files would not be scaled at all.
@@ -114,7 +133,8 @@ base::Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::st
             break;
         if (static_cast<long long>(sound.mono.size()) + got > kMaxSoundFrames)
             return Problem(name,
-                           "is too long: more than " + std::to_string(kMaxSoundFrames) + " frames");
+                           "it is too long: more than " + std::to_string(kMaxSoundFrames)
+                                   + " frames");
         for (sf_count_t frame = 0; frame < got; ++frame) {
             const float *first = interleaved.data() + frame * channels;
             float sum = 0;
@@ -127,9 +147,9 @@ base::Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::st
         }
     }
     if (sf_error(file) != SF_ERR_NO_ERROR)
-        return Problem(name, std::string("cannot be decoded: ") + sf_strerror(file));
+        return Problem(name, "it cannot be decoded (" + Said(sf_strerror(file)) + ")");
     if (sound.mono.empty())
-        return Problem(name, "holds no sound (0 frames)");
+        return Problem(name, "it holds no sound (0 frames)");
     return sound;
 }
 
@@ -139,10 +159,11 @@ base::Result<SoundData> Decode(SNDFILE *file, const SF_INFO &info, const std::st
 /// send the user after the wrong fault; libsndfile has no error code for it, only the text.
 std::string OpenRefusal()
 {
-    const std::string said = sf_strerror(nullptr);
+    const std::string said = Said(sf_strerror(nullptr));
     if (said.starts_with("File does not exist or is not a regular file"))
-        return "is there but is not a sound libsndfile can read (libsndfile: \"" + said + "\")";
-    return "is not a sound file that can be read: " + said;
+        return "it is not a sound file it knows (libsndfile: \"" + said
+                + "\", of a file that is there)";
+    return "it is not a sound file it knows (" + said + ")";
 }
 
 /// A byte span read through libsndfile's virtual I/O, as a file read through lseek(2) and
@@ -188,9 +209,15 @@ struct MemoryFile
     static sf_count_t Tell(void *user) { return Of(user).position; }
 };
 
-} // namespace
+/// A file opened by libsndfile, with what it states of itself and of the file.
+struct OpenedSound
+{
+    SndfilePtr file;
+    SF_INFO info {};
+    struct stat status {};
+};
 
-base::Result<SoundData> ReadSoundFile(const std::string &path)
+base::Result<OpenedSound> OpenSound(const std::string &path)
 {
     // Opened without blocking and checked before libsndfile sees it: a pipe or a device named
     // like the sound file would otherwise wait for a writer, or never end.
@@ -200,29 +227,70 @@ base::Result<SoundData> ReadSoundFile(const std::string &path)
         break;
     case base::FileProblem::CannotOpen:
         return Problem(path,
-                       opened.error() == ENOENT
-                               ? std::string("cannot be read: no such file")
-                               : std::string("cannot be read: ") + std::strerror(opened.error()));
+                       opened.error() == ENOENT ? std::string("there is no such file")
+                                                : std::string("it cannot be opened (")
+                                       + std::strerror(opened.error()) + ")");
     case base::FileProblem::Directory:
-        return Problem(path, "is a directory, not a sound file");
+        return Problem(path, "it is a folder, not a sound file");
     case base::FileProblem::CannotExamine:
-        return Problem(path, "cannot be read: " + opened.Why().Describe());
+        return Problem(path, "it cannot be examined (" + opened.Why().Describe() + ")");
     case base::FileProblem::NotRegular:
-        return Problem(path, "is not a regular file (a pipe, a device or a socket)");
+        return Problem(path, "it is not a regular file (a pipe, a device or a socket)");
     }
-    const struct stat &fileStatus = opened.status();
-    if (fileStatus.st_size == 0)
-        return Problem(path, "is empty (0 bytes)");
-
-    SF_INFO info {};
+    OpenedSound sound;
+    sound.status = opened.status();
+    if (sound.status.st_size == 0)
+        return Problem(path, "it is empty (0 bytes)");
     // libsndfile closes the descriptor, on failure too.
-    SndfilePtr file(sf_open_fd(opened.Release(), SFM_READ, &info, SF_TRUE));
-    if (!file)
+    sound.file.reset(sf_open_fd(opened.Release(), SFM_READ, &sound.info, SF_TRUE));
+    if (!sound.file)
         return Problem(path, OpenRefusal());
-    base::Result<SoundData> sound = Decode(file.get(), info, path);
-    if (sound)
-        sound.value().stamp = StampFrom(fileStatus);
     return sound;
+}
+
+} // namespace
+
+base::Result<SoundData> ReadSoundFile(const std::string &path)
+{
+    base::Result<OpenedSound> opened = OpenSound(path);
+    if (!opened)
+        return opened.error();
+    base::Result<SoundData> sound = Decode(opened.value().file.get(), opened.value().info, path);
+    if (sound)
+        sound.value().stamp = StampFrom(opened.value().status);
+    return sound;
+}
+
+base::Status ExamineSoundFile(const std::string &path)
+{
+    base::Result<OpenedSound> opened = OpenSound(path);
+    if (!opened)
+        return opened.error();
+    return PlayableFormat(opened.value().info, path).status();
+}
+
+std::vector<std::string> ReadableSoundExtensions()
+{
+    std::vector<std::string> extensions;
+    const auto add = [&extensions](int countCommand, int formatCommand) {
+        int count = 0;
+        if (sf_command(nullptr, countCommand, &count, sizeof count) != 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO info {};
+            info.format = i;
+            if (sf_command(nullptr, formatCommand, &info, sizeof info) != 0 || !info.extension
+                || (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW)
+                continue;
+            const std::string extension = info.extension;
+            if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+                extensions.push_back(extension);
+        }
+    };
+    // The containers, and the common kinds of each ("ogg" and "opus" besides "oga", "mp3").
+    add(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR);
+    add(SFC_GET_SIMPLE_FORMAT_COUNT, SFC_GET_SIMPLE_FORMAT);
+    return extensions;
 }
 
 std::optional<FileStamp> StampOf(const std::string &path)
@@ -236,7 +304,7 @@ std::optional<FileStamp> StampOf(const std::string &path)
 base::Result<SoundData> ReadSoundMemory(std::span<const std::byte> bytes, const std::string &name)
 {
     if (bytes.empty())
-        return Problem(name, "is empty (0 bytes)");
+        return Problem(name, "it is empty (0 bytes)");
     MemoryFile memory { bytes, 0 };
     SF_VIRTUAL_IO io { &MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read,
                        &MemoryFile::Write, &MemoryFile::Tell };

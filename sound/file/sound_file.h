@@ -33,8 +33,19 @@ struct SoundData
     std::optional<FileStamp> stamp;
 };
 
-/// Reads the file at path. Failures name the file and the problem.
+/// Reads the file at path. Failures are of kind BadFile, with the file as their subject and the
+/// problem as their reason.
 base::Result<SoundData> ReadSoundFile(const std::string &path);
+
+/// Whether the file at path looks like a sound that can be played, from its header alone:
+/// libsndfile reads it, it states a usable format, and it is neither empty nor too long. Fails
+/// as ReadSoundFile does; a file that passes may still fail to decode further on.
+base::Status ExamineSoundFile(const std::string &path);
+
+/// The file name extensions ("wav", "flac", "ogg", ...: without the dot, each once) of the sound
+/// files the libsndfile in use reads, as it lists its formats itself; header-less formats, which
+/// it reads only when told their layout, are left out.
+std::vector<std::string> ReadableSoundExtensions();
 
 /// The file at path as it is now; empty if it cannot be looked at.
 std::optional<FileStamp> StampOf(const std::string &path);

@@ -2,6 +2,7 @@
 #include "sound_engine.h"
 
 #include "output_choice.h"
+#include "sound_file.h"
 #include "sound_scene.h"
 
 namespace sound {
@@ -28,6 +29,14 @@ public:
     base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents() override
     {
         return sound::StartOutputEvents();
+    }
+    base::Status ExamineSoundFile(const std::string &path) override
+    {
+        return sound::ExamineSoundFile(path);
+    }
+    std::vector<std::string> ReadableSoundExtensions() override
+    {
+        return sound::ReadableSoundExtensions();
     }
     std::unique_ptr<Scene> NewScene() override { return std::make_unique<SoundScene>(); }
 };

@@ -90,6 +90,10 @@ public:
     virtual base::Result<std::vector<std::string>> ListHrtfDataSets() = 0;
     /// Starts listening to the system's output changes; null where the engine tells none.
     virtual base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents() = 0;
+    /// Whether a sound file looks playable from its header (kind BadFile with the reason if not).
+    virtual base::Status ExamineSoundFile(const std::string &path) = 0;
+    /// The file name extensions of the sound files the engine reads ("wav", "flac", ...).
+    virtual std::vector<std::string> ReadableSoundExtensions() = 0;
     /// A scene with nothing in it yet.
     virtual std::unique_ptr<Scene> NewScene() = 0;
 

@@ -162,6 +162,14 @@ public:
     {
         return std::unique_ptr<sound::OutputEvents>();
     }
+    base::Status ExamineSoundFile(const std::string &path) override
+    {
+        return real_.ExamineSoundFile(path);
+    }
+    std::vector<std::string> ReadableSoundExtensions() override
+    {
+        return real_.ReadableSoundExtensions();
+    }
     std::unique_ptr<sound::Scene> NewScene() override
     {
         return std::make_unique<TestScene>(real_.NewScene(), outputs_);
@@ -427,6 +435,68 @@ private slots:
         if (state == State::Built)
             QCOMPARE(QString::fromStdString(f.outputs.device), device);
         QCOMPARE(f.watch && f.watch->Running(), watching);
+    }
+
+    // A sound file of the user's that cannot be used is refused with the reason; the scene goes
+    // on as it was, and the program's own sound unreadable is the end.
+    void soundRefused_data()
+    {
+        QTest::addColumn<bool>("built");
+        QTest::addColumn<bool>("gone"); // the file was good when chosen, and gone at Initialise
+        QTest::addColumn<bool>("initialise");
+        QTest::newRow("no sound, chosen before any scene: the choice before stays")
+                << false << false << false;
+        QTest::newRow("no sound, chosen while playing: the sound plays on")
+                << true << false << false;
+        QTest::newRow("gone by the first Initialise: nothing is built") << false << true << true;
+        QTest::newRow("gone by a later Initialise: the sound plays on") << true << true << true;
+    }
+    void soundRefused()
+    {
+        QFETCH(bool, built);
+        QFETCH(bool, gone);
+        QFETCH(bool, initialise);
+        const QString bad = dir_.filePath(QStringLiteral("bad.wav"));
+        QFile text(bad);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no sound in here\n") > 0);
+        text.close();
+        const std::string good = dir_.filePath(QStringLiteral("good.wav")).toStdString();
+        QVERIFY(soundtest::WriteWav(good, SF_FORMAT_PCM_16, soundtest::kRate, 1,
+                                    soundtest::kRate / 2, soundtest::Sine(440, soundtest::kRate)));
+        Fixture f(folder_);
+        if (built)
+            Do({ kInitialise, kPlay })(f);
+        const std::string before = f.life->ChosenSound();
+        if (gone) {
+            QVERIFY(f.life->ChooseSound(good));
+            QCOMPARE(f.life->ChosenSound(), good);
+            QVERIFY(QFile::remove(QString::fromStdString(good)));
+        }
+        // Refused before the scene is touched: no output is opened again.
+        const int opened = f.outputs.opened;
+        if (!gone)
+            QVERIFY(f.life->ChooseSound(bad.toStdString()));
+        if (initialise)
+            kInitialise(f);
+        QCOMPARE(f.outputs.opened, opened);
+        QVERIFY2(!f.failed, f.failed ? f.failed->Describe().c_str() : "");
+        const std::optional<Warning> &told = f.life->PendingWarning();
+        QVERIFY(told);
+        QCOMPARE(static_cast<int>(told->kind), Told(Warning::Kind::SoundRefused));
+        QCOMPARE(told->error.kind, base::ErrorKind::BadFile);
+        QCOMPARE(QString::fromStdString(told->subject), gone ? QString::fromStdString(good) : bad);
+        // The choice is the sound that plays: the one before, or one that plays from memory.
+        QCOMPARE(f.life->ChosenSound(), gone && built ? good : before);
+        QCOMPARE(f.life->CurrentState(), built ? State::Built : State::NotBuilt);
+        QCOMPARE(f.Audible(), built);
+    }
+
+    void ownSoundUnreadableFails()
+    {
+        Fixture f(dir_.filePath(QStringLiteral("nowhere")).toStdString());
+        f.Initialise();
+        QVERIFY(f.failed);
+        QCOMPARE(f.failed->kind, base::ErrorKind::BadFile);
     }
 
     // No output at all at the first Initialise ends the program's work.

@@ -224,7 +224,7 @@ void TestBadSoundFiles::refused_data()
 
     QTest::newRow("missing") << Nothing() << "no such file" << false;
     QTest::newRow("empty") << Bytes({}) << "empty (0 bytes)" << false;
-    QTest::newRow("a folder named blip.wav") << Folder() << "is a directory" << false;
+    QTest::newRow("a folder named blip.wav") << Folder() << "is a folder" << false;
     QTest::newRow("no read permission") << Unreadable() << "Permission denied" << true;
     QTest::newRow("truncated header")
             << Bytes(WavHeader(1, 48000, 16, 2 * kFrames).left(30)) << "not a sound file" << false;
@@ -259,7 +259,8 @@ void TestBadSoundFiles::refused()
         QVERIFY(!status.ok());
         QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
         const QString reason = QString::fromStdString(status.error().reason);
-        QVERIFY2(reason.contains("'" + path + "'") && reason.contains(problem), qPrintable(reason));
+        QVERIFY2(QString::fromStdString(status.error().subject) == path && reason.contains(problem),
+                 status.error().Describe().c_str());
 
         // The run ended at the load: the new device stays, no buffer was kept or left behind.
         QVERIFY(scene.SoundDevice());
@@ -297,8 +298,7 @@ void TestBadSoundFiles::nonFiniteSamples()
     const base::Status status = soundtest::InitialiseOnLoopback(scene, settings);
     if (!status.ok()) {
         // Refusing the file is as good, if the reason names it.
-        QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
-                 status.error().Describe().c_str());
+        QVERIFY2(status.error().subject == path.toStdString(), status.error().Describe().c_str());
         return;
     }
     QVERIFY(scene.BeginPlay().ok());
@@ -350,8 +350,7 @@ void TestBadSoundFiles::namedPipe()
     writer.join();
 
     QVERIFY(!status.ok());
-    QVERIFY2(status.error().reason.find("'" + path.toStdString() + "'") != std::string::npos,
-             status.error().Describe().c_str());
+    QVERIFY2(status.error().subject == path.toStdString(), status.error().Describe().c_str());
     QVERIFY2(waited < 1000,
              qPrintable(QStringLiteral("the load waited %1 ms for a writer to the pipe: %2")
                                 .arg(waited)

@@ -18,32 +18,32 @@ using namespace sound;
 
 namespace {
 
-/// What each kept input must do: play (no reason), or be refused with a reason holding this
-/// text after the file's name. Every input in the folder needs its line here. Each tripped a
+/// What each kept input must do: play (no reason), or be refused with a reason that begins with
+/// this text. Every input in the folder needs its line here. Each tripped a
 /// sanitizer inside libsndfile's parsers (see fuzz/sndfile-ignorelist.txt) or in our reader.
 const std::map<QString, QString> kOutcomes = {
     // The frame count, from a data offset pushed far past the end, overflows.
-    { "aiff-ima-adpcm-frame-count-overflow.aiff", "is not a sound file that can be read: " },
+    { "aiff-ima-adpcm-frame-count-overflow.aiff", "it is not a sound file it knows (" },
     // The data offset plus the data size overflows.
-    { "au-data-size-overflow.au", "is not a sound file that can be read: " },
+    { "au-data-size-overflow.au", "it is not a sound file it knows (" },
     // Headers that fail to decode; libsndfile 1.2.0 leaks their stream description.
-    { "ogg-vorbis-bad-setup-header-leak.ogg", "is not a sound file that can be read: " },
+    { "ogg-vorbis-bad-setup-header-leak.ogg", "it is not a sound file it knows (" },
     // Bytes per sample times a negative channel count overflows.
-    { "mat4-channel-count-overflow.mat", "is not a sound file that can be read: " },
+    { "mat4-channel-count-overflow.mat", "it is not a sound file it knows (" },
     // Channels times frames times bytes per sample overflows.
-    { "mat4-data-size-overflow.mat", "is not a sound file that can be read: " },
+    { "mat4-data-size-overflow.mat", "it is not a sound file it knows (" },
     // RIFF size or data size near the largest 64-bit number: the samples there play.
     { "rf64-riff-size-overflow.rf64", "" },
     { "rf64-seek-past-the-end-overflow.rf64", "" },
     // A data chunk size that overflows when rounded up: the samples there play.
     { "w64-data-chunk-size-overflow.w64", "" },
     // A format chunk size that overflows when its header is taken off.
-    { "w64-fmt-chunk-size-overflow.w64", "is not a sound file that can be read: " },
+    { "w64-fmt-chunk-size-overflow.w64", "it is not a sound file it knows (" },
     // An MPEG format chunk, read with a misaligned store, and no MPEG frame: libsndfile calls
     // that a missing or irregular file. The reason says what is true and keeps its words.
     { "wav-mpeg-layer-3-no-frames.wav",
-      "is there but is not a sound libsndfile can read (libsndfile: \"File does not exist or is "
-      "not a regular file (possibly a pipe?).\")" },
+      "it is not a sound file it knows (libsndfile: \"File does not exist or is not a regular file "
+      "(possibly a pipe?)\", of a file that is there)" },
 };
 
 } // namespace
@@ -98,8 +98,7 @@ void TestFuzzRegressions::replay()
         QVERIFY(std::equal(fromFile.value().mono.begin(), fromFile.value().mono.end(),
                            fromMemory.value().mono.begin(), fromMemory.value().mono.end(), same));
     } else {
-        QCOMPARE(QString::fromStdString(fromMemory.error().reason).mid(8),
-                 QString::fromStdString(fromFile.error().reason).mid(path.size() + 3));
+        QCOMPARE(fromMemory.error().reason, fromFile.error().reason);
     }
 
     // The program's path: setup loads it as blip.wav.
@@ -122,7 +121,8 @@ void TestFuzzRegressions::replay()
             QVERIFY(!status.ok());
             QCOMPARE(status.error().call, std::string("CreateSoundBufferFromFile"));
             const QString reason = QString::fromStdString(status.error().reason);
-            QVERIFY2(reason.startsWith("'" + blip + "' " + refusal), qPrintable(reason));
+            QCOMPARE(QString::fromStdString(status.error().subject), blip);
+            QVERIFY2(reason.startsWith(refusal), qPrintable(reason));
         }
     }
     QCOMPARE(CountLiveObjects(), LiveObjects {});

@@ -32,7 +32,7 @@ private slots:
                  std::string("DirectSoundCreate failed: no audio output device could be opened"));
         QCOMPARE(device.error().kind, base::ErrorKind::NoOutput);
         QCOMPARE(window::FatalText(device.error()),
-                 QStringLiteral("DirectSoundCreate failed: no audio output device could be opened. "
+                 QStringLiteral("Virelda cannot play: no audio output device could be opened. "
                                 "Start the sound server (PipeWire or PulseAudio), or check "
                                 "\"drivers\" in alsoft.conf; ALSOFT_LOGLEVEL=3 shows why."));
         QCOMPARE(CountLiveObjects(), LiveObjects {});

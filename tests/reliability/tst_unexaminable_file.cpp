@@ -90,8 +90,8 @@ private slots:
         const base::Result<sound::SoundData> read = sound::ReadSoundFile(path_.toStdString());
         QVERIFY(g_failingPath.empty());
         QVERIFY(!read.ok());
-        QCOMPARE(read.error().reason,
-                 "'" + path_.toStdString() + "' cannot be read: fstat failed: " + said);
+        QCOMPARE(read.error().subject, path_.toStdString());
+        QCOMPARE(read.error().reason, "it cannot be examined (fstat failed: " + said + ")");
     }
 };
 

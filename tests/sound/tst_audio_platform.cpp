@@ -442,7 +442,7 @@ void TestAudioPlatform::rejects_data()
     row("buffer as primary", load(DSBCAPS_CTRL3D | DSBCAPS_PRIMARYBUFFER, ""),
         "DSBCAPS_PRIMARYBUFFER");
     row("unknown algorithm", load(DSBCAPS_CTRL3D, "DS3DALG_DEFAULT"), "unknown 3D algorithm");
-    row("missing file", load(DSBCAPS_CTRL3D, ""), "'/nonexistent.wav' cannot be read");
+    row("missing file", load(DSBCAPS_CTRL3D, ""), "'/nonexistent.wav': there is no such file");
     row(
             "primary without its flag",
             [](auto &s) { return s.device->CreatePrimarySoundBuffer(DSBUFFERDESC {}).status(); },
@@ -468,7 +468,7 @@ void TestAudioPlatform::rejects()
     VERIFY_OK(scene.Build(noise_, ""));
     const base::Status status = call(scene);
     QVERIFY(!status.ok());
-    QVERIFY2(QString::fromStdString(status.error().reason).contains(reason),
+    QVERIFY2(QString::fromStdString(status.error().Describe()).contains(reason),
              status.error().Describe().c_str());
 }
 

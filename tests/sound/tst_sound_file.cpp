@@ -107,7 +107,7 @@ void TestSoundFile::refuses_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("missing") << "missing.wav" << QByteArray("<none>") << "no such file";
     QTest::newRow("empty") << "empty.wav" << QByteArray() << "empty";
-    QTest::newRow("directory") << "folder.wav" << QByteArray("<directory>") << "directory";
+    QTest::newRow("directory") << "folder.wav" << QByteArray("<directory>") << "folder";
     QTest::newRow("garbage") << "garbage.wav" << QByteArray(4096, '\x5a') << "not a sound file";
     QTest::newRow("truncated header")
             << "short.wav" << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "not a sound file";
@@ -150,8 +150,17 @@ void TestSoundFile::refuses()
     }
     base::Result<SoundData> read = ReadSoundFile(path.toStdString());
     QVERIFY(!read.ok());
+    // The file the failure is about, and why; of a kind the window refuses without closing.
     const QString reason = QString::fromStdString(read.error().reason);
-    QVERIFY2(reason.contains(path) && reason.contains(problem), qPrintable(reason));
+    QCOMPARE(QString::fromStdString(read.error().subject), path);
+    QVERIFY2(reason.contains(problem), qPrintable(reason));
+    QCOMPARE(read.error().kind, base::ErrorKind::BadFile);
+    // The header alone tells the same.
+    if (QTest::currentDataTag() != QByteArray("truncated header")) {
+        const base::Status examined = ExamineSoundFile(path.toStdString());
+        QVERIFY(!examined);
+        QCOMPARE(examined.error().reason, read.error().reason);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSoundFile)

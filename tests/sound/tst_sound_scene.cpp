@@ -279,8 +279,7 @@ private slots:
         QVERIFY(!status.ok());
         QCOMPARE(QString::fromStdString(status.error().call),
                  QStringLiteral("CreateSoundBufferFromFile"));
-        QVERIFY2(status.error().reason.find("blip.wav") != std::string::npos,
-                 status.error().reason.c_str());
+        QVERIFY2(status.error().subject.ends_with("/blip.wav"), status.error().Describe().c_str());
         // What was replaced before the failing step keeps its new value.
         QVERIFY(scene.AudioRoot() && scene.SoundDevice() && !scene.SourceBuffer());
     }

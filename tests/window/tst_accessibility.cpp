@@ -412,8 +412,8 @@ private slots:
         QCOMPARE(record_->errors.size(), std::size_t(1));
         const QString told = Spoken(status)->text(QAccessible::Description);
         QCOMPARE(told,
-                 QStringLiteral("Stopped by an error: ")
-                         + QString::fromStdString(record_->errors.front().Describe()));
+                 QStringLiteral("Stopped by an error: Virelda cannot read 'blip.wav': there is no "
+                                "such file."));
         QCOMPARE(status->text(), told);
     }
 };

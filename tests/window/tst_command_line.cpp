@@ -61,6 +61,8 @@ private slots:
         QVERIFY(QFile::copy(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/blip.wav",
                             folder_.filePath(QStringLiteral("mine.wav"))));
         QVERIFY(!soundtest::InstallOwnHrtfSet(folder_.filePath("data")).isEmpty());
+        QFile text(folder_.filePath(QStringLiteral("text.wav")));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no sound in here\n") > 0);
     }
 
     void run_data()
@@ -80,6 +82,11 @@ private slots:
                 << "virelda: cannot open 'x.wav': No such file or directory\n";
         QTest::newRow("FILE is a folder") << QStringList { "." } << 2 << QString()
                                           << "virelda: cannot open '.': Is a directory\n";
+        // A file that is there but no sound: libsndfile's own words, before any window.
+        QTest::newRow("FILE is no sound")
+                << QStringList { "text.wav" } << 2 << QString()
+                << "virelda: cannot read 'text.wav': it is not a sound file it knows (Format not "
+                   "recognised)\n";
         QTest::newRow("--help") << QStringList { "--help" } << 0 << "Usage: " << QString();
         QTest::newRow("-h, before a missing FILE")
                 << QStringList { "x.wav", "-h" } << 0 << "Usage: " << QString();

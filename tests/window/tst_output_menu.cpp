@@ -332,13 +332,11 @@ private slots:
 
         if (named.isEmpty())
             return;
-        // Back to blip.wav: the other sound plays on until Initialise, which the status line tells.
+        // Back to blip.wav, which plays at once: the status line needs no word for it.
         Choose(RightClick(window), "soundMenu", QStringLiteral("blip.wav"));
-        QVERIFY2(status->text().endsWith("\nInitialise loads blip.wav"),
-                 qPrintable(status->text()));
-        click(window, "cmdLoad");
         QVERIFY(errors_->errors.empty());
         QVERIFY2(!status->text().contains(".wav"), qPrintable(status->text()));
+        QVERIFY(BuiltScene(window).SourceBuffer()->IsPlaying().value());
         QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")).filter("*"),
                  QStringList("*blip.wav"));
     }

@@ -50,6 +50,7 @@ struct SeenBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> buttons;
+    QString details = {};
 };
 
 /// Once the next modal box is up: notes what it shows, runs whileUp, then presses OK.
@@ -61,9 +62,12 @@ void AnswerNextBox(std::vector<SeenBox> &seen, const std::function<void()> &whil
             seen.push_back({ QStringLiteral("no box"), {}, QMessageBox::NoIcon, {} });
             return;
         }
-        SeenBox shown { box->windowTitle(), box->text(), box->icon(), {} };
-        for (QAbstractButton *button : box->buttons())
-            shown.buttons << box->standardButton(button);
+        SeenBox shown { box->windowTitle(), box->text(), box->icon(), {}, box->detailedText() };
+        // The details' own button shows them; the answers are the standard buttons.
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->standardButton(button) != QMessageBox::NoButton)
+                shown.buttons << box->standardButton(button);
+        }
         seen.push_back(shown);
         if (whileUp)
             whileUp();
@@ -308,7 +312,7 @@ private slots:
         QVERIFY2(record_->errors.empty(), firstError().c_str());
     }
 
-    void droppedFileIsTheNextSound()
+    void droppedFileIsHeardAtOnce()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -332,16 +336,47 @@ private slots:
 
         auto *status = Control<QLabel>(*window, "lblStatus");
         QVERIFY(!status->text().contains("mine.wav"));
+        Control<QPushButton>(*window, "cmdBegin")->click();
         QVERIFY(Drop(*window, { file }));
         QCOMPARE(window->SoundFilePath(), mine);
-        QVERIFY2(status->text().endsWith("\nInitialise loads mine.wav"),
-                 qPrintable(status->text()));
-        // The scene keeps its sound until Initialise runs again.
-        QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, blipRate);
-        Control<QPushButton>(*window, "cmdLoad")->click();
+        // The scene plays the new sound at once, from its start.
         QVERIFY2(record_->errors.empty(), firstError().c_str());
-        QCOMPARE(scene.SourceBuffer()->Format().samplesPerSec, 22050);
-        QVERIFY2(status->text().endsWith("\nSound: mine.wav"), qPrintable(status->text()));
+        const sound::SoundScene &now = BuiltScene(*window);
+        QCOMPARE(now.SourceBuffer()->Format().samplesPerSec, 22050);
+        QVERIFY(now.SourceBuffer()->IsPlaying().value());
+        QVERIFY2(status->text().contains("\nSound: mine.wav"), qPrintable(status->text()));
+    }
+
+    // A dropped file that is no sound is refused in the status line, spoken as it changes, and
+    // the sound plays on; the window stays.
+    void droppedNoSoundIsRefused()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString bad = folder.filePath(QStringLiteral("bad.wav"));
+        QFile text(bad);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no sound in here\n") > 0);
+        text.close();
+        const auto window = make();
+        Control<QPushButton>(*window, "cmdLoad")->click();
+        Control<QPushButton>(*window, "cmdBegin")->click();
+        const sound::DirectSound8 *device = BuiltScene(*window).SoundDevice().get();
+        QVERIFY(device);
+
+        QVERIFY(Drop(*window, { QUrl::fromLocalFile(bad) }));
+        QVERIFY2(record_->errors.empty(), firstError().c_str());
+        QVERIFY(window->isVisible() && !window->Failed());
+        QVERIFY(window->SoundFilePath().isEmpty());
+        auto *status = Control<QLabel>(*window, "lblStatus");
+        const QString refusal = QStringLiteral(
+                "Virelda cannot read 'bad.wav': it is not a sound file it knows (Format not "
+                "recognised).");
+        QVERIFY2(status->text().startsWith("Playing\n") && status->text().endsWith(refusal),
+                 qPrintable(status->text()));
+        QCOMPARE(status->accessibleDescription(), status->text());
+        // The same scene plays on.
+        QCOMPARE(BuiltScene(*window).SoundDevice().get(), device);
+        QVERIFY(BuiltScene(*window).SourceBuffer()->IsPlaying().value());
     }
 
     void playStopAndClose()
@@ -663,13 +698,19 @@ private slots:
         }
         QCOMPARE(seen.size(), std::size_t(1));
         QCOMPARE(seen[0].title, QStringLiteral("Virelda"));
-        QVERIFY2(seen[0].text.startsWith(QStringLiteral("CreateSoundBufferFromFile failed: "))
-                         && seen[0].text.contains(QStringLiteral("blip.wav")),
-                 qPrintable(seen[0].text));
+        // What happened, in the user's words; the call and its reason behind the details.
+        QCOMPARE(seen[0].text,
+                 QStringLiteral("Virelda cannot read 'blip.wav': there is no such file."));
+        QVERIFY2(seen[0].details.startsWith(QStringLiteral("CreateSoundBufferFromFile failed: '"))
+                         && seen[0].details.endsWith(
+                                 QStringLiteral("/blip.wav': there is no such file")),
+                 qPrintable(seen[0].details));
         QCOMPARE(seen[0].icon, QMessageBox::Critical);
         QCOMPARE(seen[0].buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
         // The same words, on one line, for a terminal.
-        QVERIFY2(written.contains("virelda: " + seen[0].text.toUtf8() + '\n'), written);
+        QVERIFY2(written.contains("virelda: " + seen[0].text.toUtf8() + "\n  ("
+                                  + seen[0].details.toUtf8() + ")\n"),
+                 written);
         QCOMPARE(written.count("virelda: "), 1);
         QVERIFY(window.Failed());
         QVERIFY(!window.isVisible());
