@@ -101,6 +101,8 @@ public:
     base::Result<sound::SceneReport> Report();
     /// A request outside the scene that the engine turned down, told as a warning.
     void Refused(const base::Error &error);
+    /// Something of the window's own to tell under the status, as the life's warnings are.
+    void Tell(const Warning &warning) { warning_ = warning; }
 
     /// The window closes: the watch stops and the scene shuts down.
     base::Status Close();

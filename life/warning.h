@@ -18,6 +18,8 @@ struct Warning
         NotDone,
         /// A sound file of the user's cannot be used: the sound goes on as it was.
         SoundRefused,
+        /// The choices kept from an earlier run cannot be read: the defaults are used.
+        ChoicesIgnored,
     };
     Kind kind = Kind::NotDone;
     /// What it is about: the output's name, the file's path; empty where the error says it.

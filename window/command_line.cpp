@@ -67,9 +67,11 @@ base::Result<CommandLine> ParseCommandLine(const QStringList &arguments)
         return line;
     }
     // Given twice, the last one counts, as with most GNU programs.
-    if (parser.isSet(device))
+    line.deviceGiven = parser.isSet(device);
+    if (line.deviceGiven)
         line.device = parser.values(device).constLast();
-    if (parser.isSet(hrtf))
+    line.hrtfGiven = parser.isSet(hrtf);
+    if (line.hrtfGiven)
         line.hrtf = parser.values(hrtf).constLast();
     if (parser.isSet(sound))
         line.sound = parser.values(sound).constLast();
@@ -102,7 +104,12 @@ QString HelpText()
             "      --version       output version information and exit\n"
             "\n"
             "The names are those the sound engine (OpenAL Soft) lists, one a line; an empty\n"
-            "NAME leaves the choice to it. The choice lasts for this run: nothing is saved.\n");
+            "NAME leaves the choice to it.\n"
+            "\n"
+            "The output device, the HRTF data set and the sound chosen in the window are\n"
+            "kept for the next run in $XDG_CONFIG_HOME/virelda/virelda.conf\n"
+            "(~/.config/virelda/virelda.conf); the options and FILE outrank them for the run\n"
+            "they are given in. \"Forget My Choices\" in the status line's menu clears them.\n");
 }
 
 QString NameList(const std::vector<std::string> &names)

@@ -21,6 +21,10 @@ struct CommandLine
     /// The output device and the HRTF data set asked for by name; empty for the defaults.
     QString device;
     QString hrtf;
+    /// Whether they were given at all: an empty name given asks for the default, over a kept
+    /// choice.
+    bool deviceGiven = false;
+    bool hrtfGiven = false;
     /// The built-in sound asked for by name, as given; empty for blip.wav. FILE outranks it.
     QString sound;
 };

@@ -244,13 +244,25 @@ int main(int argc, char *argv[])
     StopHoldingMessages();
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.virelda.Virelda"));
+    // What was chosen in the window last time, as if given here; what is given here outranks it.
+    window::WindowServices services;
+    services.kept = std::make_shared<window::KeptChoices>();
+    const window::Choices &kept = services.kept->Kept();
     // The window draws its view as it is built, before it is first shown.
-    window::frmMain frmMain;
+    window::frmMain frmMain(services);
     if (frmMain.Failed())
         return 1;
-    if (const QString file = window::SoundFileFor(line, window::ProgramFolder()); !file.isEmpty())
+    const QString folder = window::ProgramFolder();
+    QString file = window::SoundFileFor(line, folder);
+    if (line.file.isEmpty() && line.sound.isEmpty() && !kept.sound.isEmpty()) {
+        const window::BuiltInSound *builtIn = window::FindBuiltInSound(kept.sound);
+        file = builtIn ? window::BuiltInSoundFile(*builtIn, folder) : kept.sound;
+    }
+    // A kept file that has gone is refused in the status line, and blip.wav plays.
+    if (!file.isEmpty())
         frmMain.SetSoundFile(file);
-    frmMain.SetOutputChoice({ line.device.toStdString(), line.hrtf.toStdString() });
+    frmMain.SetOutputChoice({ (line.deviceGiven ? line.device : kept.device).toStdString(),
+                              (line.hrtfGiven ? line.hrtf : kept.hrtf).toStdString() });
     window::ReportFirstPaintIfAsked(&frmMain);
     frmMain.show();
     const int code = app.exec();

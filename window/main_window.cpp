@@ -13,14 +13,17 @@
 #include "plan_drag.h"
 #include "readouts.h"
 #include "scroll_bar.h"
+#include "sound_module.h"
 #include "standard_error.h"
 #include "status_line.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
@@ -33,6 +36,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -109,6 +113,13 @@ frmMain::frmMain(WindowServices services)
                                                  each.size, each.size, QImage::Format_ARGB32)));
     setWindowIcon(icon);
 
+    if (services_.kept) {
+        openFolder_ = services_.kept->Kept().openFolder;
+        if (const std::optional<base::Error> &problem = services_.kept->Problem()) {
+            life_.Tell({ life::Warning::Kind::ChoicesIgnored, {}, *problem });
+            handle("KeptChoices", [this] { updateStatus(); });
+        }
+    }
     Form_Load();
 }
 
@@ -164,11 +175,15 @@ void frmMain::createControls()
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStatus->setAccessibleName(QStringLiteral("Sound status"));
     showStatus(StatusText({}, {}));
+    std::function<void()> forget;
+    if (services_.kept)
+        forget = [this] { forgetChoices(); };
     new OutputMenu(lblStatus,
                    { [this] { return life_.ChosenOutput(); },
-                     [this](const sound::OutputChoice &choice) { SetOutputChoice(choice); },
+                     [this](const sound::OutputChoice &choice) { chooseOutput(choice); },
                      [this] { return SoundFilePath(); },
-                     [this](const QString &file) { SetSoundFile(file); },
+                     [this](const QString &file) { chooseSound(file); },
+                     [this] { openSoundFile(); }, forget,
                      [this] { return services_.programFolder(); },
                      [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] {
@@ -192,6 +207,9 @@ void frmMain::connectHandlers()
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quit->setObjectName(QStringLiteral("quitShortcut"));
     connect(quit, &QShortcut::activated, this, &QWidget::close);
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    open->setObjectName(QStringLiteral("openShortcut"));
+    connect(open, &QShortcut::activated, this, &frmMain::openSoundFile);
 
     // With tracking off, valueChanged is the scroll bar's Change: once per committed value.
     for (const Bar &bar : bars())
@@ -346,8 +364,7 @@ void frmMain::dropEvent(QDropEvent *event)
     if (closed_ || path.isEmpty())
         return;
     event->acceptProposedAction();
-    // Checked, like blip.wav, only when Initialise loads it.
-    SetSoundFile(path);
+    chooseSound(path);
 }
 
 void frmMain::cmdLoad_Click()
@@ -578,6 +595,83 @@ void frmMain::fail(const base::Error &error)
     if (!released)
         PrintError(QString::fromStdString(released.error().Describe()));
     close();
+}
+
+// The user's choices.
+
+void frmMain::chooseOutput(const sound::OutputChoice &choice)
+{
+    SetOutputChoice(choice);
+    keepChoices();
+}
+
+void frmMain::chooseSound(const QString &path)
+{
+    SetSoundFile(path);
+    // A file refused stays unkept as it stays unchosen.
+    if (SoundFilePath() == path)
+        keepChoices();
+}
+
+void frmMain::openSoundFile()
+{
+    handle("OpenSoundFile", [this] {
+        QStringList patterns;
+        if (const base::Result<sound::Engine *> engine = sound::LoadEngine(); engine) {
+            for (const std::string &extension : engine.value()->ReadableSoundExtensions())
+                patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+        } else {
+            // Without the engine no sound would play; the dialog still lets the choice be made.
+            life_.Refused(engine.error());
+            updateStatus();
+        }
+        QString filters = QStringLiteral("All files (*)");
+        if (!patterns.isEmpty())
+            filters = QStringLiteral("Sound files (%1);;").arg(patterns.join(u' ')) + filters;
+        QString folder = openFolder_;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open Sound File"),
+                                                          folder, filters);
+        // The dialog ran the event loop: the window may have closed meanwhile.
+        if (closed_ || file.isEmpty())
+            return;
+        openFolder_ = QFileInfo(file).absolutePath();
+        chooseSound(file);
+    });
+}
+
+void frmMain::forgetChoices()
+{
+    handle("ForgetChoices", [this] {
+        if (!services_.kept)
+            return;
+        if (const base::Status forgotten = services_.kept->Forget(); !forgotten) {
+            life_.Refused(forgotten.error());
+            updateStatus();
+        }
+    });
+}
+
+void frmMain::keepChoices()
+{
+    if (!services_.kept || closed_)
+        return;
+    const QString folder = services_.programFolder();
+    QString sound = SoundFilePath();
+    for (const BuiltInSound &builtIn : BuiltInSounds()) {
+        if (BuiltInSoundFile(builtIn, folder) == sound && &builtIn != &DefaultSound())
+            sound = QLatin1String(builtIn.name);
+    }
+    const sound::OutputChoice &output = life_.ChosenOutput();
+    const Choices choices { QString::fromStdString(output.device),
+                            QString::fromStdString(output.hrtf), sound, openFolder_ };
+    if (const base::Status kept = services_.kept->Keep(choices); !kept) {
+        life_.Refused(kept.error());
+        updateStatus();
+    }
 }
 
 std::unique_ptr<life::OutputWatch> frmMain::makeWatch()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accessible_words.h"
+#include "kept_choices.h"
 #include "scene_life.h"
 #include "scene_view.h"
 #include "toolkit.h"
@@ -31,6 +32,8 @@ struct WindowServices
     std::function<QString()> programFolder = [] { return ProgramFolder(); };
     std::function<void(QWidget *, const base::Error &)> reportFatal
             = [](QWidget *parent, const base::Error &error) { ReportFatal(parent, error); };
+    /// Where the user's choices are kept between runs; none (nothing kept) unless given.
+    std::shared_ptr<KeptChoices> kept;
 };
 
 /// The main window. Its controls are declared, placed and captioned in main_window.ui, whose
@@ -49,7 +52,8 @@ public:
     /// The scene's life: its state, its choices and the scene itself.
     const life::SceneLife &Life() const { return life_; }
 
-    /// The sound file that the next Initialise loads instead of blip.wav beside the program.
+    /// The sound to play instead of blip.wav beside the program: at once in a built scene, else
+    /// at the next Initialise. A file that is no sound is refused in the status line.
     void SetSoundFile(const QString &path);
     /// That file; empty while it is blip.wav.
     QString SoundFilePath() const;
@@ -143,10 +147,22 @@ private:
     /// Makes the watch of the output, whose looks and events reach the scene's life as handlers.
     std::unique_ptr<life::OutputWatch> makeWatch();
 
+    // The user's choices in the window, kept for the next run.
+    void chooseOutput(const sound::OutputChoice &choice);
+    void chooseSound(const QString &path);
+    /// Asks for a sound file in the desktop's file dialog: in the folder it last showed, the
+    /// user's music folder the first time.
+    void openSoundFile();
+    void forgetChoices();
+    /// Keeps the choices as they stand; a failure is told under the status.
+    void keepChoices();
+
     WindowServices services_;
     life::SceneLife life_;
     /// The static captions, lblMisc(0) to lblMisc(7).
     std::array<QLabel *, 8> lblMisc {};
+    /// Where the Open dialog opens; empty for the user's music folder.
+    QString openFolder_;
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;

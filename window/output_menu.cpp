@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
 
@@ -134,6 +135,17 @@ base::Status OutputMenu::open(const QPoint &at)
     QMenu *soundMenu = menu->addMenu(QStringLiteral("Sound"));
     soundMenu->setObjectName(QStringLiteral("soundMenu"));
     AddSounds(soundMenu, hooks_.programFolder(), hooks_.soundFile(), hooks_.chooseSoundFile);
+    soundMenu->addSeparator();
+    QAction *open = soundMenu->addAction(QStringLiteral("Open Sound File\u2026"));
+    open->setObjectName(QStringLiteral("openSoundFileAction"));
+    open->setShortcut(QKeySequence::Open);
+    QObject::connect(open, &QAction::triggered, menu, hooks_.openSoundFile);
+    if (hooks_.forgetChoices) {
+        menu->addSeparator();
+        QAction *forget = menu->addAction(QStringLiteral("Forget My Choices"));
+        forget->setObjectName(QStringLiteral("forgetChoicesAction"));
+        QObject::connect(forget, &QAction::triggered, menu, hooks_.forgetChoices);
+    }
     open_ = menu;
     menu->popup(statusLine_->mapToGlobal(at));
     return base::Status::Ok();

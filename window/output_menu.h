@@ -19,8 +19,8 @@ namespace window {
 
 /// Opens on the status line by right click, the Menu key or Shift+F10, with the "Output
 /// device" and "HRTF data set" submenus ("Default" and what the engine offers) and the "Sound"
-/// submenu (the built-in sounds, blip.wav first), the current choice checked. It only records
-/// the choice; the window acts on it.
+/// submenu (the built-in sounds, blip.wav first, and "Open Sound File..."), the current choice
+/// checked, and "Forget My Choices". It only passes the choice on; the window acts on it.
 class OutputMenu : public QObject
 {
     Q_OBJECT
@@ -35,6 +35,10 @@ public:
         std::function<QString()> soundFile;
         /// Records a new one.
         std::function<void(const QString &)> chooseSoundFile;
+        /// Asks for a sound file in the desktop's file dialog.
+        std::function<void()> openSoundFile;
+        /// Forgets the choices kept between runs; empty where none are kept.
+        std::function<void()> forgetChoices;
         /// The program's folder, which holds the built-in sounds.
         std::function<QString()> programFolder;
         /// Runs a step of the menu's own as the window runs its handlers: not at all once the

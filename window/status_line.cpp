@@ -158,6 +158,10 @@ QString WarningText(const life::Warning &warning)
         return GoneText(warning.subject);
     case life::Warning::Kind::SoundRefused:
         return Plainly(warning.error);
+    case life::Warning::Kind::ChoicesIgnored:
+        return QStringLiteral("The choices kept from the last run cannot be used ('%1': %2): the "
+                              "defaults are used.")
+                .arg(QFileInfo(Utf8(warning.error.subject)).fileName(), Utf8(warning.error.reason));
     case life::Warning::Kind::NotDone:
         break;
     }

@@ -2,6 +2,7 @@
 // real engine: what it lists and checks, how the mouse and the keyboard open it, a choice
 // reaching the next Initialise (and what a listener then hears), and an output that has gone.
 #include "command_line.h"
+#include "kept_choices.h"
 #include "own_hrtf_set.h"
 #include "sound_test_support.h"
 #include "wide_head_set.h"
@@ -10,12 +11,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sndfile.h>
 
@@ -58,11 +64,13 @@ QMenu *Submenu(QMenu *menu, const char *name)
 }
 
 /// The texts of a submenu's choices; the checked one marked with "*".
+/// The choices a menu offers, the checked one starred; its commands (opening a file, forgetting
+/// the choices), which carry names of their own, apart.
 QStringList Choices(QMenu *menu)
 {
     QStringList texts;
     for (QAction *action : menu->actions()) {
-        if (!action->isSeparator())
+        if (!action->isSeparator() && action->objectName().isEmpty())
             texts << (action->isChecked() ? "*" : "") + action->text();
     }
     return texts;
@@ -339,6 +347,123 @@ private slots:
         QVERIFY(BuiltScene(window).SourceBuffer()->IsPlaying().value());
         QCOMPARE(Choices(Submenu(RightClick(window), "soundMenu")).filter("*"),
                  QStringList("*blip.wav"));
+    }
+
+    // The desktop's file dialog, from Ctrl+O and from the menu: in the music folder the first
+    // time, offering the files libsndfile reads; the file chosen plays at once, and the next
+    // time the dialog opens where it was.
+    void openDialog_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Ctrl+O") << false;
+        QTest::newRow("Open Sound File... in the menu") << true;
+    }
+    void openDialog()
+    {
+        QFETCH(bool, fromMenu);
+        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        QVERIFY(QDir().mkpath(music));
+        frmMain &window = shown();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        click(window, "cmdLoad");
+        click(window, "cmdBegin");
+        struct Seen
+        {
+            QString folder;
+            QStringList filters;
+        };
+        std::vector<Seen> seen;
+        const auto open = [&](const QString &choose) {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTimer::singleShot(0, qApp, [&seen, choose] {
+                QFileDialog *dialog = nullptr;
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *found = qobject_cast<QFileDialog *>(widget);
+                        found && found->isVisible())
+                        dialog = found;
+                }
+                if (!dialog)
+                    qFatal("no file dialog came up");
+                seen.push_back({ dialog->directory().absolutePath(), dialog->nameFilters() });
+                dialog->selectFile(choose);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            if (fromMenu) {
+                QMenu *sounds = Submenu(RightClick(window), "soundMenu");
+                auto *action = sounds->findChild<QAction *>(QStringLiteral("openSoundFileAction"));
+                QVERIFY(action);
+                action->trigger();
+                if (QMenu *menu = OpenMenu())
+                    menu->close();
+            } else {
+                QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+            }
+        };
+        open(data_.filePath("noise.wav"));
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].folder, QDir(music).absolutePath());
+        const QString filters = seen[0].filters.join(u'|');
+        for (const char *pattern : { "*.wav", "*.flac", "*.ogg", "*.aiff" })
+            QVERIFY2(seen[0].filters.constFirst().contains(QLatin1String(pattern)),
+                     qPrintable(filters));
+        QCOMPARE(seen[0].filters.constLast(), QStringLiteral("All files (*)"));
+        QVERIFY(errors_->errors.empty());
+        QCOMPARE(window.SoundFilePath(), data_.filePath("noise.wav"));
+        QVERIFY2(StatusLine(window)->text().contains("\nSound: noise.wav"),
+                 qPrintable(StatusLine(window)->text()));
+        QVERIFY(BuiltScene(window).SourceBuffer()->IsPlaying().value());
+
+        open(data_.filePath("mine.wav"));
+        QCOMPARE(seen.size(), std::size_t(2));
+        QCOMPARE(seen[1].folder, QDir(data_.path()).absolutePath());
+        QCOMPARE(window.SoundFilePath(), data_.filePath("mine.wav"));
+    }
+
+    // What the user chooses in the window is kept for the next run; "Forget My Choices" lets
+    // it go; a kept file that cannot be read is told and the defaults are used.
+    void choicesKept()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString file = config.filePath(QStringLiteral("virelda.conf"));
+        errors_ = std::make_shared<RecordedErrors>();
+        window::WindowServices services = TestServices(errors_);
+        services.kept = std::make_shared<window::KeptChoices>(file);
+        window_ = std::make_unique<frmMain>(services);
+        frmMain &window = *window_;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Choices made by the program (the command line's) are not the user's in the window.
+        window.SetOutputChoice({ {}, kOwnSet.toStdString() });
+        QVERIFY(!QFileInfo::exists(file));
+        Choose(RightClick(window), "hrtfDataSetMenu", kOwnSet);
+        Choose(RightClick(window), "soundMenu", QStringLiteral("noise.wav"));
+        QVERIFY(errors_->errors.empty());
+        const window::Choices kept = window::KeptChoices(file).Kept();
+        QCOMPARE(kept.hrtf, kOwnSet);
+        QCOMPARE(kept.sound, QStringLiteral("noise"));
+        QCOMPARE(kept.device, QString());
+
+        QMenu *menu = RightClick(window);
+        auto *forget = menu->findChild<QAction *>(QStringLiteral("forgetChoicesAction"));
+        QVERIFY(forget);
+        forget->trigger();
+        menu->close();
+        QCOMPARE(window::KeptChoices(file).Kept(), window::Choices {});
+
+        // A file the program cannot read: told under the status, and nothing of it used.
+        QFile garbled(file);
+        QVERIFY(garbled.open(QIODevice::WriteOnly) && garbled.write("[choices\nhrtf\n") > 0);
+        garbled.close();
+        services.kept = std::make_shared<window::KeptChoices>(file);
+        window_ = std::make_unique<frmMain>(services);
+        QVERIFY2(StatusLine(*window_)->text().startsWith(
+                         "Not initialised\nThe choices kept from the last run cannot be used "
+                         "('virelda.conf': it is not a file of kept choices): the defaults are "
+                         "used."),
+                 qPrintable(StatusLine(*window_)->text()));
     }
 
     void deviceChosenFromTheMenu()
