@@ -7,8 +7,8 @@
 // The model head is measured at 48 kHz, 256 taps, from 40 degrees below the horizon to straight
 // above every 5 degrees: about 1,540 directions, a typical public set's size. Each ear hears one
 // click, later and softer the further the ear is turned from the source (sofa_model_head.h has
-// the numbers), followed one frame later by an echo whose weight grows with the source's height,
-// so raised sources are brighter and lowered ones duller.
+// the numbers), and an echo whose weight follows the source's height, so raised sources sound
+// brighter and lowered ones duller.
 #include "sofa_model_head.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ std::vector<double> Response(double side, double elevation)
     const int onset = kLeadFrames + int(std::lround(kDelayFrames * (1 - side) / 2));
     const double gain = std::pow(10.0, -kLevelDifferenceDb * (1 - side) / 2 / 20);
     taps[std::size_t(onset)] = gain;
-    taps[std::size_t(onset) + 1] = gain * EchoWeight(elevation);
+    taps[std::size_t(onset) + kEchoFrames] = gain * EchoWeight(elevation);
     return taps;
 }
 

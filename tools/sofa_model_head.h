@@ -23,8 +23,11 @@ inline constexpr double kDelayMs = kDelayFrames * 1000.0 / kRate;
 /// How much softer the far ear hears a source at the side, at every frequency.
 inline constexpr double kLevelDifferenceDb = 3.0;
 
-/// The weight of the echo one frame after the click, against the click, at a height in degrees:
-/// negative above the horizon (the pair passes high frequencies more), positive below.
+/// Each ear hears an echo of its click this many frames after it: with a negative weight the pair
+/// passes a quarter of the rate (12 kHz at 48 kHz) more and low frequencies less.
+inline constexpr int kEchoFrames = 2;
+/// The echo's weight against the click, at a height in degrees: negative above the horizon
+/// (brighter), positive below (duller).
 inline double EchoWeight(double elevationDegrees)
 {
     return -0.6 * std::sin(elevationDegrees * std::numbers::pi / 180);
