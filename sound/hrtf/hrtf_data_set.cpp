@@ -169,9 +169,10 @@ base::Result<std::vector<unsigned char>> ConvertSofaToDataSet(std::span<const un
     const Gap gap = WidestGap(grid, set.Measured(), kLowestCoveredElevation);
     if (gap.degrees > kWidestGapDegrees)
         return Refusal(name,
-                       "has too few directions to build a set from: the nearest of its "
+                       "has too few directions to build a set from ("
                                + std::to_string(set.Measured().size())
-                               + " measurements to elevation " + Degrees(gap.where.elevation)
+                               + " measured): the nearest to elevation "
+                               + Degrees(gap.where.elevation)
                                + ", azimuth " + Degrees(gap.where.azimuth) + " is "
                                + Degrees(gap.degrees) + " away (at most "
                                + Degrees(kWidestGapDegrees) + ")");
