@@ -14,8 +14,9 @@ inline constexpr int kElevationStep = 5;
 inline constexpr int kAzimuthsAtEyeLevel = 80;
 inline constexpr double kDistanceM = 1.2;
 inline constexpr double kEarOffsetM = 0.09;
-/// Frames of silence before the near ear's click, as a measurement's travel time leaves.
-inline constexpr int kLeadFrames = 20;
+/// Frames of silence before the near ear's click, as a measurement's travel time leaves it: with
+/// the far ear's delay, past the engine's 128 taps, so only a delay of the set's own brings it.
+inline constexpr int kLeadFrames = 100;
 /// How much later the far ear hears a source at the side, in frames at kRate: 1.104 ms, none of
 /// the engine's own sets' (0.7 to 0.85 ms).
 inline constexpr int kDelayFrames = 53;
