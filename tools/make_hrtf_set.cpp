@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -75,9 +76,7 @@ bool ParseInt(const char *text, int low, int high, int &value)
             && value <= high;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     int rate = 0;
     int delay = 0;
@@ -112,4 +111,17 @@ int main(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Only running out of memory throws here.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "make_hrtf_set: %s\n", error.what());
+        return 1;
+    }
 }

@@ -171,8 +171,9 @@ int main(int argc, char **argv)
     else if (args.size() == 2 && args[0] == "not-hdf5")
         ok = NotHdf5(args[1]);
     else {
-        std::fprintf(stderr, "usage: %s model-head|other-convention|one-measurement OUT.cdl\n"
-                             "       %s truncate IN OUT\n       %s not-hdf5 OUT\n",
+        std::fprintf(stderr,
+                     "usage: %s model-head|other-convention|one-measurement OUT.cdl\n"
+                     "       %s truncate IN OUT\n       %s not-hdf5 OUT\n",
                      argv[0], argv[0], argv[0]);
         return 2;
     }

@@ -151,9 +151,8 @@ base::Status WriteAtomically(const std::string &path, std::span<const unsigned c
 
 } // namespace
 
-base::Result<std::vector<unsigned char>> ConvertSofaToDataSet(std::span<const unsigned char> sofa,
-                                                              const std::string &name,
-                                                              int sampleRate)
+base::Result<std::vector<unsigned char>>
+ConvertSofaToDataSet(std::span<const unsigned char> sofa, const std::string &name, int sampleRate)
 {
     if (sampleRate < kLowestHrtfRate || sampleRate > kHighestHrtfRate)
         return Refusal(name,
@@ -172,10 +171,9 @@ base::Result<std::vector<unsigned char>> ConvertSofaToDataSet(std::span<const un
                        "has too few directions to build a set from ("
                                + std::to_string(set.Measured().size())
                                + " measured): the nearest to elevation "
-                               + Degrees(gap.where.elevation)
-                               + ", azimuth " + Degrees(gap.where.azimuth) + " is "
-                               + Degrees(gap.degrees) + " away (at most "
-                               + Degrees(kWidestGapDegrees) + ")");
+                               + Degrees(gap.where.elevation) + ", azimuth "
+                               + Degrees(gap.where.azimuth) + " is " + Degrees(gap.degrees)
+                               + " away (at most " + Degrees(kWidestGapDegrees) + ")");
 
     const std::vector<GridPoint> points = grid.Points();
     std::vector<EarPair> pairs;
@@ -185,7 +183,8 @@ base::Result<std::vector<unsigned char>> ConvertSofaToDataSet(std::span<const un
         if (!pair)
             return Refusal(name, "has no measurement libmysofa can find near a direction");
         for (const auto &filter : pair.value().filters)
-            if (!std::all_of(filter.begin(), filter.end(), [](float x) { return std::isfinite(x); }))
+            if (!std::all_of(filter.begin(), filter.end(),
+                             [](float x) { return std::isfinite(x); }))
                 return Refusal(name, "holds responses that are not numbers");
         if (!std::isfinite(pair.value().delays[0]) || !std::isfinite(pair.value().delays[1]))
             return Refusal(name, "holds delays that are not numbers");

@@ -36,8 +36,7 @@ base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampl
 
 /// The data set's file from a SOFA file's bytes (named as name in the errors), in memory:
 /// what MakeHrtfDataSet writes.
-base::Result<std::vector<unsigned char>> ConvertSofaToDataSet(std::span<const unsigned char> sofa,
-                                                              const std::string &name,
-                                                              int sampleRate);
+base::Result<std::vector<unsigned char>>
+ConvertSofaToDataSet(std::span<const unsigned char> sofa, const std::string &name, int sampleRate);
 
 } // namespace sound

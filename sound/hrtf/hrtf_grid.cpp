@@ -48,8 +48,8 @@ Grid MakeGrid(int elevations, int azimuthsAtEyeLevel)
     Grid grid;
     for (int e = 0; e < elevations; ++e) {
         const double elevation = -90.0 + 180.0 * e / (elevations - 1);
-        grid.azimuthCounts.push_back(std::max(
-                1, int(std::lround(azimuthsAtEyeLevel * std::cos(Radians(elevation))))));
+        grid.azimuthCounts.push_back(
+                std::max(1, int(std::lround(azimuthsAtEyeLevel * std::cos(Radians(elevation))))));
     }
     return grid;
 }
@@ -76,8 +76,9 @@ int Onset(std::span<const float> response, double fraction)
     if (peak == 0)
         return 0;
     const auto threshold = float(fraction * peak);
-    const auto at = std::find_if(response.begin(), response.end(),
-                                 [threshold](float sample) { return std::abs(sample) >= threshold; });
+    const auto at = std::find_if(response.begin(), response.end(), [threshold](float sample) {
+        return std::abs(sample) >= threshold;
+    });
     return int(at - response.begin());
 }
 
@@ -85,8 +86,10 @@ std::vector<float> Shifted(std::span<const float> response, int shift)
 {
     const auto length = int(response.size());
     std::vector<float> moved(response.size(), 0.0F);
-    for (int n = std::max(0, -shift); n < length && n + shift < length; ++n)
-        moved[std::size_t(n)] = response[std::size_t(n + shift)];
+    for (int n = std::max(0, -shift); n < length && n + shift < length; ++n) {
+        const int from = n + shift;
+        moved[std::size_t(n)] = response[std::size_t(from)];
+    }
     return moved;
 }
 
@@ -130,8 +133,8 @@ Gap WidestGap(const Grid &grid, std::span<const Vector> measured, double lowestE
         // The nearest direction has the largest cosine: one arc cosine a point.
         double closest = -1;
         for (const Vector &m : measured)
-            closest = std::max(closest, direction[0] * m[0] + direction[1] * m[1]
-                                                + direction[2] * m[2]);
+            closest = std::max(closest,
+                               direction[0] * m[0] + direction[1] * m[1] + direction[2] * m[2]);
         const double nearest = DegreesOfCosine(closest);
         if (nearest > widest.degrees)
             widest = { nearest, point };

@@ -27,8 +27,8 @@ public:
     /// A sample from -1 to 1 as a signed 24-bit integer; beyond full scale it is held there.
     void S24(float sample)
     {
-        const long scaled = std::clamp(std::lround(double(sample) * 8388607.0), -8388608L,
-                                       8388607L);
+        const long scaled
+                = std::clamp(std::lround(double(sample) * 8388607.0), -8388608L, 8388607L);
         const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled));
         U16(value & 0xFFFFU);
         U8(value >> 16U);
@@ -56,8 +56,8 @@ base::Status CheckLimits(const MinPhrSet &set)
         return Refused("an azimuth count outside 1 to " + std::to_string(kMaxAzimuths));
     if (set.distanceMm < kMinDistanceMm || set.distanceMm > kMaxDistanceMm)
         return Refused("distance " + std::to_string(set.distanceMm) + " mm");
-    const std::size_t responses = std::accumulate(set.azimuthCounts.begin(),
-                                                  set.azimuthCounts.end(), std::size_t(0));
+    const std::size_t responses
+            = std::accumulate(set.azimuthCounts.begin(), set.azimuthCounts.end(), std::size_t(0));
     const std::size_t ears = set.twoEars ? 2 : 1;
     if (set.coefficients.size() != responses * std::size_t(set.taps) * ears
         || set.delays.size() != responses * ears)

@@ -71,8 +71,8 @@ base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const 
 {
     auto handles = std::make_unique<Handles>();
     int code = MYSOFA_OK;
-    handles->hrtf.reset(mysofa_load_data(reinterpret_cast<const char *>(bytes.data()),
-                                         bytes.size(), &code));
+    handles->hrtf.reset(
+            mysofa_load_data(reinterpret_cast<const char *>(bytes.data()), bytes.size(), &code));
     if (!handles->hrtf || code != MYSOFA_OK)
         return Refusal(name, LoadProblem(code));
     MYSOFA_HRTF *hrtf = handles->hrtf.get();
@@ -114,8 +114,8 @@ base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const 
     set.radius_ = 0;
     for (unsigned m = 0; m < hrtf->M; ++m) {
         const float *p = hrtf->SourcePosition.values + std::size_t(m) * 3;
-        const double length = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1]
-                                        + double(p[2]) * p[2]);
+        const double length
+                = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
         if (!(length > 0) || !std::isfinite(length))
             continue;
         set.measured_.push_back({ p[0] / length, p[1] / length, p[2] / length });
@@ -140,8 +140,7 @@ base::Result<EarPair> SofaSet::At(const GridPoint &point) const
 {
     MYSOFA_HRTF *hrtf = handles_->hrtf.get();
     const Vector direction = SofaDirection(point);
-    std::array<float, 3> position = { float(direction[0] * radius_),
-                                      float(direction[1] * radius_),
+    std::array<float, 3> position = { float(direction[0] * radius_), float(direction[1] * radius_),
                                       float(direction[2] * radius_) };
     const int nearest = mysofa_lookup(handles_->lookup, position.data());
     if (nearest < 0 || unsigned(nearest) >= hrtf->M)

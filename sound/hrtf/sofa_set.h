@@ -19,8 +19,8 @@ public:
     /// libmysofa. A file that is not one (not HDF5, truncated, another convention, no
     /// responses) is refused with kind BadFile and the reason; so is a rate libmysofa cannot
     /// resample to.
-    static base::Result<SofaSet> Read(std::span<const unsigned char> bytes,
-                                      const std::string &name, int rate);
+    static base::Result<SofaSet> Read(std::span<const unsigned char> bytes, const std::string &name,
+                                      int rate);
 
     SofaSet(SofaSet &&other) noexcept;
     SofaSet &operator=(SofaSet &&other) noexcept;

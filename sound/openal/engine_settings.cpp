@@ -239,11 +239,11 @@ base::Status LayerEngineSettings()
     }
     if (std::optional<std::string> paths = HrtfPathsIn(user))
         userPaths = std::move(paths);
-    const std::string hrtfPaths = LayeredHrtfPaths(
-            userPaths,
-            DefaultHrtfFolders(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
-                               std::getenv("XDG_DATA_DIRS")),
-            base::HrtfCacheFolder());
+    const std::string hrtfPaths
+            = LayeredHrtfPaths(userPaths,
+                               DefaultHrtfFolders(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                  std::getenv("XDG_DATA_DIRS")),
+                               base::HrtfCacheFolder());
     Descriptor memory(::memfd_create("virelda-alsoft.conf", MFD_CLOEXEC));
     if (memory.Fd() < 0)
         return SystemFailure("memfd_create", errno);

@@ -39,10 +39,11 @@ std::string LayeredHrtfPaths(const std::optional<std::string> &user,
 
 /// Points ALSOFT_CONF at a file in memory holding LayeredEngineSettings of the file it named
 /// before, if any, with LayeredHrtfPaths of the hrtf-paths the engine would have read (from
-/// its settings files in its order, that file last) and the program's HRTF cache folder. It sets the environment: call it before the first OpenAL call, while the
-/// program runs one thread. When the user's file cannot be read, or the file in memory cannot
-/// be made, ALSOFT_CONF is left as it was and the error says why: the engine then reads the
-/// user's settings as it would without the program, only the program's own are missing.
+/// its settings files in its order, that file last) and the program's HRTF cache folder. It sets
+/// the environment: call it before the first OpenAL call, while the program runs one thread. When
+/// the user's file cannot be read, or the file in memory cannot be made, ALSOFT_CONF is left as it
+/// was and the error says why: the engine then reads the user's settings as it would without the
+/// program, only the program's own are missing.
 base::Status LayerEngineSettings();
 
 } // namespace sound

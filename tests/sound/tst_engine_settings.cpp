@@ -93,9 +93,8 @@ void TestEngineSettings::layer_data()
             << true << QStringLiteral("%1/alsoft.conf")
             << QByteArray("[general]\nhrtf = false\nresampler = point") << true << searched;
     QTest::newRow("a file of the user's naming folders of sets")
-            << true << QStringLiteral("%1/alsoft.conf")
-            << QByteArray("hrtf-paths = /their/sets\n") << true
-            << QStringLiteral("/their/sets,%3");
+            << true << QStringLiteral("%1/alsoft.conf") << QByteArray("hrtf-paths = /their/sets\n")
+            << true << QStringLiteral("/their/sets,%3");
     QTest::newRow("/dev/null") << true << QStringLiteral("/dev/null") << QByteArray() << true
                                << searched;
     // Opened without blocking: a pipe nobody writes reads as empty, and the program starts.
@@ -103,8 +102,7 @@ void TestEngineSettings::layer_data()
                             << searched;
     QTest::newRow("a missing file")
             << true << QStringLiteral("%1/missing.conf") << QByteArray() << false << QString();
-    QTest::newRow("a folder") << true << QStringLiteral("%1") << QByteArray() << false
-                              << QString();
+    QTest::newRow("a folder") << true << QStringLiteral("%1") << QByteArray() << false << QString();
 }
 
 void TestEngineSettings::layer()
@@ -162,15 +160,15 @@ void TestEngineSettings::hrtfPathsIn_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<QByteArray>("paths");
     QTest::newRow("none") << QByteArray("[general]\nhrtf = true\n") << false << QByteArray();
-    QTest::newRow("before any section") << QByteArray("hrtf-paths = /a,/b\n") << true
-                                        << QByteArray("/a,/b");
+    QTest::newRow("before any section")
+            << QByteArray("hrtf-paths = /a,/b\n") << true << QByteArray("/a,/b");
     QTest::newRow("in the general section, spaced")
             << QByteArray("[pulse]\nx = 1\n[general]\n  hrtf-paths=  /a, \t\n") << true
             << QByteArray("/a,");
     QTest::newRow("another section's is not the engine's")
             << QByteArray("[pulse]\nhrtf-paths = /a\n") << false << QByteArray();
-    QTest::newRow("the last one counts") << QByteArray("hrtf-paths = /a\nhrtf-paths = /b\n")
-                                         << true << QByteArray("/b");
+    QTest::newRow("the last one counts")
+            << QByteArray("hrtf-paths = /a\nhrtf-paths = /b\n") << true << QByteArray("/b");
     QTest::newRow("quoted") << QByteArray("hrtf-paths = \"/a b,\"\n") << true
                             << QByteArray("/a b,");
     QTest::newRow("empty: the defaults") << QByteArray("hrtf-paths =\n") << true << QByteArray();
@@ -193,13 +191,13 @@ void TestEngineSettings::defaultHrtfFolders_data()
     QTest::addColumn<QByteArray>("dataHome");
     QTest::addColumn<QByteArray>("dataDirs");
     QTest::addColumn<QStringList>("folders");
-    QTest::newRow("nothing set")
-            << QByteArray() << QByteArray()
-            << QStringList { "/home/u/.local/share/openal/hrtf", "/usr/local/share/openal/hrtf",
-                             "/usr/share/openal/hrtf" };
+    QTest::newRow("nothing set") << QByteArray() << QByteArray()
+                                 << QStringList { "/home/u/.local/share/openal/hrtf",
+                                                  "/usr/local/share/openal/hrtf",
+                                                  "/usr/share/openal/hrtf" };
     QTest::newRow("both set") << QByteArray("/d") << QByteArray("/x/:/y::/z")
-                              << QStringList { "/d/openal/hrtf", "/x/openal/hrtf",
-                                               "/y/openal/hrtf", "/z/openal/hrtf" };
+                              << QStringList { "/d/openal/hrtf", "/x/openal/hrtf", "/y/openal/hrtf",
+                                               "/z/openal/hrtf" };
 }
 
 void TestEngineSettings::defaultHrtfFolders()
@@ -225,8 +223,8 @@ void TestEngineSettings::layeredHrtfPaths_data()
     // it offered before.
     QTest::newRow("none named: the defaults, then the cache")
             << false << QString() << QStringLiteral("/d1,/d2,/cache,");
-    QTest::newRow("an empty list: the same") << true << QString()
-                                             << QStringLiteral("/d1,/d2,/cache,");
+    QTest::newRow("an empty list: the same")
+            << true << QString() << QStringLiteral("/d1,/d2,/cache,");
     QTest::newRow("the user's folders alone")
             << true << QStringLiteral("/a, /b") << QStringLiteral("/a, /b,/cache");
     QTest::newRow("the user's folders and the defaults")

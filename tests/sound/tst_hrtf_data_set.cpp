@@ -190,20 +190,19 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("another convention") << SofaFile("other-convention") << 48000
-                                            << "holds GeneralFIR measurements";
-        QTest::newRow("one measurement") << SofaFile("one-measurement") << 48000
-                                         << "has too few directions";
+        QTest::newRow("another convention")
+                << SofaFile("other-convention") << 48000 << "holds GeneralFIR measurements";
+        QTest::newRow("one measurement")
+                << SofaFile("one-measurement") << 48000 << "has too few directions";
         QTest::newRow("truncated") << SofaFile("truncated") << 48000 << "cut short";
         QTest::newRow("not HDF5") << SofaFile("not-hdf5") << 48000 << "is not a SOFA file";
         QTest::newRow("missing") << SofaFile("missing") << 48000 << "cannot be read";
-        QTest::newRow("a folder") << QStringLiteral(VIRELDA_SOFA_DIR) << 48000
-                                  << "cannot be read";
-        QTest::newRow("a rate the engine does not mix at") << SofaFile("model-head") << 4000
-                                                           << "8000 to 192000 Hz";
+        QTest::newRow("a folder") << QStringLiteral(VIRELDA_SOFA_DIR) << 48000 << "cannot be read";
+        QTest::newRow("a rate the engine does not mix at")
+                << SofaFile("model-head") << 4000 << "8000 to 192000 Hz";
         // The head's 53 frames at 48 kHz are 106 at 96 kHz: longer than the engine holds.
-        QTest::newRow("delays too long at the rate") << SofaFile("model-head") << 96000
-                                                     << "more than the engine's 63";
+        QTest::newRow("delays too long at the rate")
+                << SofaFile("model-head") << 96000 << "more than the engine's 63";
     }
     void refused()
     {

@@ -137,7 +137,8 @@ private slots:
               engineLevelDb, engineSet.c_str());
 
         const double frameMs = 1000.0 / rate;
-        QVERIFY2(std::abs(delayMs - head::kDelayMs) <= frameMs, qPrintable(QString::number(delayMs)));
+        QVERIFY2(std::abs(delayMs - head::kDelayMs) <= frameMs,
+                 qPrintable(QString::number(delayMs)));
         QVERIFY2(std::abs(levelDb - head::kLevelDifferenceDb) <= kLevelToleranceDb,
                  qPrintable(QString::number(levelDb)));
         // Told apart from the engine's own set by ear.
@@ -167,11 +168,12 @@ private slots:
                       { 0, float(3 * std::sin(radians)), float(3 * std::cos(radians)) }, moved);
         QVERIFY2(status, status ? "" : status.error().Describe().c_str());
 
-        for (const auto &[from, to] : { std::pair { 4000.0, 8000.0 }, std::pair { 8000.0, 16000.0 } }) {
+        for (const auto &[from, to] :
+             { std::pair { 4000.0, 8000.0 }, std::pair { 8000.0, 16000.0 } }) {
             const double heard = soundtest::BandDb(moved.left, kRate, from, to)
                     - soundtest::BandDb(level.left, kRate, from, to);
-            const double filters = FilterBandDb(elevation, kRate, from, to)
-                    - FilterBandDb(0, kRate, from, to);
+            const double filters
+                    = FilterBandDb(elevation, kRate, from, to) - FilterBandDb(0, kRate, from, to);
             qInfo("%d degrees, %.0f to %.0f Hz: %+.2f dB heard, %+.2f dB in the file's filters",
                   elevation, from, to, heard, filters);
             QVERIFY2(std::abs(heard - filters) <= kLevelToleranceDb,
