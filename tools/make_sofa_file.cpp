@@ -1,6 +1,6 @@
 // Writes the SOFA test files' sources: a CDL text that netCDF's ncgen turns into the HDF5 file,
 // or a damaged copy of a file made before.
-//   make_sofa_file model-head|other-convention|one-measurement OUTPUT.cdl
+//   make_sofa_file model-head|other-convention|one-measurement|small|small-deflated OUTPUT.cdl
 //   make_sofa_file truncate INPUT OUTPUT   (the first half of INPUT)
 //   make_sofa_file not-hdf5 OUTPUT         (a text file)
 //
@@ -8,7 +8,8 @@
 // above every 5 degrees: about 1,540 directions, a typical public set's size. Each ear hears one
 // click, later and softer the further the ear is turned from the source (sofa_model_head.h has
 // the numbers), and an echo whose weight follows the source's height, so raised sources sound
-// brighter and lowered ones duller.
+// brighter and lowered ones duller. The small heads, seeds for the fuzzer, are the same head
+// every 15 degrees with 32 taps, the second stored compressed as most measured sets are.
 #include "sofa_model_head.h"
 
 #include <algorithm>
@@ -31,14 +32,32 @@ struct Direction
     double elevation;
 };
 
-std::vector<Direction> Directions(bool one)
+/// Which directions and how many taps.
+struct Layout
 {
-    if (one)
+    int lowestElevation = kLowestElevation;
+    int elevationStep = kElevationStep;
+    int azimuthsAtEyeLevel = kAzimuthsAtEyeLevel;
+    int taps = kTaps;
+    int leadFrames = kLeadFrames;
+    int delayFrames = kDelayFrames;
+    bool one = false;
+    bool deflated = false;
+};
+
+constexpr Layout kModelHead {};
+constexpr Layout kSmallHead { -45, 15, 24, 32, 4, 20, false, false };
+
+std::vector<Direction> Directions(const Layout &layout)
+{
+    if (layout.one)
         return { { 0, 0 } };
     std::vector<Direction> all;
-    for (int elevation = kLowestElevation; elevation <= 90; elevation += kElevationStep) {
+    for (int elevation = layout.lowestElevation; elevation <= 90;
+         elevation += layout.elevationStep) {
         const double radians = elevation * std::numbers::pi / 180;
-        const int count = std::max(1, int(std::lround(kAzimuthsAtEyeLevel * std::cos(radians))));
+        const int count = std::max(
+                1, int(std::lround(layout.azimuthsAtEyeLevel * std::cos(radians))));
         for (int a = 0; a < count; ++a)
             all.push_back({ 360.0 * a / count, double(elevation) });
     }
@@ -46,22 +65,23 @@ std::vector<Direction> Directions(bool one)
 }
 
 /// One ear's response: side is how far the source lies towards that ear, from -1 to 1.
-std::vector<double> Response(double side, double elevation)
+std::vector<double> Response(const Layout &layout, double side, double elevation)
 {
-    std::vector<double> taps(kTaps, 0.0);
-    const int onset = kLeadFrames + int(std::lround(kDelayFrames * (1 - side) / 2));
+    std::vector<double> taps(std::size_t(layout.taps), 0.0);
+    const int onset
+            = layout.leadFrames + int(std::lround(layout.delayFrames * (1 - side) / 2));
     const double gain = std::pow(10.0, -kLevelDifferenceDb * (1 - side) / 2 / 20);
     taps[std::size_t(onset)] = gain;
     taps[std::size_t(onset) + kEchoFrames] = gain * EchoWeight(elevation);
     return taps;
 }
 
-bool WriteCdl(const std::string &path, std::string_view convention, bool one)
+bool WriteCdl(const std::string &path, std::string_view convention, const Layout &layout)
 {
-    const std::vector<Direction> directions = Directions(one);
+    const std::vector<Direction> directions = Directions(layout);
     std::ofstream out(path);
     out << "netcdf model_head {\ndimensions:\n"
-        << "    I = 1 ;\n    C = 3 ;\n    R = 2 ;\n    E = 1 ;\n    N = " << kTaps << " ;\n"
+        << "    I = 1 ;\n    C = 3 ;\n    R = 2 ;\n    E = 1 ;\n    N = " << layout.taps << " ;\n"
         << "    M = " << directions.size() << " ;\n"
         << "variables:\n"
         << "    double ListenerPosition(I, C) ;\n"
@@ -81,6 +101,7 @@ bool WriteCdl(const std::string &path, std::string_view convention, bool one)
         << "        ListenerView:Type = \"cartesian\" ;\n"
         << "        ListenerView:Units = \"metre\" ;\n"
         << "    double Data.IR(M, R, N) ;\n"
+        << (layout.deflated ? "        Data.IR:_DeflateLevel = 6 ;\n" : "")
         << "    double Data.SamplingRate(I) ;\n"
         << "        Data.SamplingRate:Units = \"hertz\" ;\n"
         << "    double Data.Delay(I, R) ;\n"
@@ -121,7 +142,7 @@ bool WriteCdl(const std::string &path, std::string_view convention, bool one)
         const bool last = m + 1 == directions.size();
         for (int ear = 0; ear < 2; ++ear) {
             const std::vector<double> taps
-                    = Response(ear == 0 ? leftward : -leftward, directions[m].elevation);
+                    = Response(layout, ear == 0 ? leftward : -leftward, directions[m].elevation);
             for (std::size_t n = 0; n < taps.size(); ++n) {
                 out << (taps[n] == 0 ? std::string("0") : std::to_string(taps[n]));
                 out << (last && ear == 1 && n + 1 == taps.size() ? " ;" : ",");
@@ -160,12 +181,20 @@ int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     bool ok = false;
+    Layout one = kModelHead;
+    one.one = true;
+    Layout deflated = kSmallHead;
+    deflated.deflated = true;
     if (args.size() == 2 && args[0] == "model-head")
-        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", false);
+        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", kModelHead);
     else if (args.size() == 2 && args[0] == "other-convention")
-        ok = WriteCdl(args[1], "GeneralFIR", false);
+        ok = WriteCdl(args[1], "GeneralFIR", kModelHead);
     else if (args.size() == 2 && args[0] == "one-measurement")
-        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", true);
+        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", one);
+    else if (args.size() == 2 && args[0] == "small")
+        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", kSmallHead);
+    else if (args.size() == 2 && args[0] == "small-deflated")
+        ok = WriteCdl(args[1], "SimpleFreeFieldHRIR", deflated);
     else if (args.size() == 3 && args[0] == "truncate")
         ok = Truncate(args[1], args[2]);
     else if (args.size() == 2 && args[0] == "not-hdf5")

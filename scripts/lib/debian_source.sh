@@ -5,7 +5,8 @@
 # state are left as they are.
 
 # Unpacks the source of the installed binary package BINARY into OUT/source and sets
-# $source_tree to its folder; LABEL starts each message. Exits on failure.
+# $source_tree to its folder; LABEL starts each message. Exits on failure: with 3 when the
+# archive does not serve the source's files (it answers, but has not got them), else 1.
 #   fetch_debian_source BINARY OUT LABEL
 source_tree=
 fetch_debian_source() {
@@ -86,6 +87,11 @@ EOF
         orig=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.orig.tar.*" | head -1)
         debian=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.debian.tar.*" | head -1)
         dsc=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.dsc" | head -1)
+        if [[ -z $orig || -z $debian ]] && grep -q '404' "$out/apt-source.log"; then
+            grep -E '^(E|Err):' "$out/apt-source.log" >&2 || true
+            echo "$label: the archive does not serve the source of $source_name $source_version" >&2
+            exit 3
+        fi
         if [[ -n $dsc || -z $orig || -z $debian ]]; then
             cat "$out/apt-source.log"
             echo "$label: apt-get source failed" >&2

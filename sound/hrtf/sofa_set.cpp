@@ -4,6 +4,7 @@
 #include <mysofa.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace sound::hrtf {
@@ -39,6 +40,36 @@ std::string Attribute(MYSOFA_HRTF *hrtf, const char *name)
     std::string key(name);
     const char *value = mysofa_getAttribute(hrtf->attributes, key.data());
     return value ? value : "";
+}
+
+/// Whether the array holds exactly one of the sizes given (0: any size but none).
+bool Holds(const MYSOFA_ARRAY &array, std::uint64_t size, std::uint64_t other = 0)
+{
+    return array.values != nullptr && (array.elements == size || array.elements == other);
+}
+
+/// The arrays of the convention, there and as large as the file's dimensions say.
+base::Status CheckArrays(const MYSOFA_HRTF &hrtf)
+{
+    const auto fail = [](std::string what) { return base::Error { "", std::move(what) }; };
+    if (hrtf.C != 3 || hrtf.I != 1 || hrtf.E != 1 || hrtf.R != 2)
+        return fail("has dimensions other than the SimpleFreeFieldHRIR convention's (two ears, "
+                    "one source)");
+    const std::uint64_t m = hrtf.M;
+    if (m == 0 || hrtf.N == 0 || !Holds(hrtf.DataIR, m * hrtf.R * hrtf.N))
+        return fail("holds no responses (Data.IR)");
+    if (!Holds(hrtf.DataDelay, hrtf.R, m * hrtf.R))
+        return fail("holds no delays (Data.Delay), which its convention requires");
+    if (!Holds(hrtf.DataSamplingRate, 1))
+        return fail("states no sample rate (Data.SamplingRate)");
+    if (!Holds(hrtf.SourcePosition, m * hrtf.C))
+        return fail("holds no source positions (SourcePosition)");
+    if (!Holds(hrtf.ReceiverPosition, std::uint64_t(hrtf.R) * hrtf.C,
+               std::uint64_t(hrtf.R) * hrtf.C * m))
+        return fail("holds no ear positions (ReceiverPosition)");
+    if (!Holds(hrtf.EmitterPosition, hrtf.C, hrtf.C * m))
+        return fail("holds no emitter position (EmitterPosition)");
+    return {};
 }
 
 struct HrtfFree
@@ -86,14 +117,16 @@ base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const 
         return Refusal(name,
                        "holds " + (convention.empty() ? std::string("no convention") : convention)
                                + " measurements, not head responses (SimpleFreeFieldHRIR)");
+    // libmysofa's check and look-ups read these arrays at the sizes the dimensions give, and
+    // do not all ask first whether the file held them.
+    if (base::Status held = CheckArrays(*hrtf); !held)
+        return Refusal(name, held.error().reason);
     if (const int checked = mysofa_check(hrtf); checked != MYSOFA_OK)
         return Refusal(name,
                        "does not keep the SimpleFreeFieldHRIR convention's rules (libmysofa: "
                        "check error "
                                + std::to_string(checked) + ")");
-    if (hrtf->M == 0 || hrtf->N == 0 || hrtf->DataIR.elements != hrtf->M * hrtf->R * hrtf->N)
-        return Refusal(name, "holds no responses");
-    if (hrtf->DataSamplingRate.elements != 1 || !(hrtf->DataSamplingRate.values[0] > 0))
+    if (!(hrtf->DataSamplingRate.values[0] > 0))
         return Refusal(name, "states no sample rate");
     if (const int resampled = mysofa_resample(hrtf, float(rate)); resampled != MYSOFA_OK)
         return Refusal(name,

@@ -220,6 +220,33 @@ private slots:
         QCOMPARE(FilesUnder(home_.path()), QStringList());
     }
 
+    void fuzzRegressions_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir kept(QStringLiteral(VIRELDA_SOFA_REGRESSIONS));
+        for (const QString &name : kept.entryList({ QStringLiteral("*.sofa") }, QDir::Files))
+            QTest::newRow(qPrintable(name)) << kept.filePath(name);
+        if (kept.isEmpty())
+            QTest::newRow("none kept") << QString();
+    }
+    void fuzzRegressions()
+    {
+        // The inputs the fuzzer found faults with: each refused with its reason, none crashes.
+        QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("no input kept");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const base::Result<std::vector<unsigned char>> set = ConvertSofaToDataSet(
+                { reinterpret_cast<const unsigned char *>(bytes.constData()),
+                  std::size_t(bytes.size()) },
+                "kept.sofa", 48000);
+        QVERIFY(!set);
+        QCOMPARE(set.error().kind, base::ErrorKind::BadFile);
+        QVERIFY2(set.error().reason.starts_with("'kept.sofa' "), set.error().Describe().c_str());
+    }
+
     void noCacheFolder()
     {
         qunsetenv("XDG_CACHE_HOME");
