@@ -2,8 +2,13 @@
 #include "sofa_set.h"
 
 #include <mysofa.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -42,10 +47,11 @@ std::string Attribute(MYSOFA_HRTF *hrtf, const char *name)
     return value ? value : "";
 }
 
-/// Whether the array holds exactly one of the sizes given (0: any size but none).
+/// Whether the array holds values, exactly size of them or else exactly other (if not 0).
 bool Holds(const MYSOFA_ARRAY &array, std::uint64_t size, std::uint64_t other = 0)
 {
-    return array.values != nullptr && (array.elements == size || array.elements == other);
+    return array.values != nullptr && array.elements != 0
+            && (array.elements == size || array.elements == other);
 }
 
 /// The arrays of the convention, there and as large as the file's dimensions say.
@@ -77,6 +83,19 @@ struct HrtfFree
     void operator()(MYSOFA_HRTF *hrtf) const { mysofa_free(hrtf); }
 };
 
+base::Status WriteAll(int fd, std::span<const unsigned char> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return base::Error { "write", std::strerror(errno) };
+        bytes = bytes.subspan(std::size_t(wrote));
+    }
+    return {};
+}
+
 } // namespace
 
 struct SofaSet::Handles
@@ -100,12 +119,25 @@ struct SofaSet::Handles
 base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const std::string &name,
                                     int rate)
 {
-    auto handles = std::make_unique<Handles>();
+    // libmysofa's reader of memory (1.3.1) reads past the buffer's end where a file seeks past
+    // it; its reader of files does not. The bytes become a file in memory, read by its name.
+    const int fd = ::memfd_create("sofa", MFD_CLOEXEC);
+    if (fd < 0)
+        return base::Error { "memfd_create", std::strerror(errno) };
+    std::unique_ptr<MYSOFA_HRTF, HrtfFree> loaded;
     int code = MYSOFA_OK;
-    handles->hrtf.reset(
-            mysofa_load_data(reinterpret_cast<const char *>(bytes.data()), bytes.size(), &code));
-    if (!handles->hrtf || code != MYSOFA_OK)
+    const base::Status written = WriteAll(fd, bytes);
+    if (written) {
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        loaded.reset(mysofa_load(path.c_str(), &code));
+    }
+    ::close(fd);
+    if (!written)
+        return written.error();
+    if (!loaded || code != MYSOFA_OK)
         return Refusal(name, LoadProblem(code));
+    auto handles = std::make_unique<Handles>();
+    handles->hrtf = std::move(loaded);
     MYSOFA_HRTF *hrtf = handles->hrtf.get();
 
     // The convention first: a file of another one fails the next check for its own reasons.
@@ -136,6 +168,11 @@ base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const 
                                + std::to_string(resampled) + ")");
 
     mysofa_tocartesian(hrtf);
+    // A position that is no number never ends libmysofa's search of its tree.
+    const float *positions = hrtf->SourcePosition.values;
+    if (!std::all_of(positions, positions + hrtf->SourcePosition.elements,
+                     [](float value) { return std::isfinite(value); }))
+        return Refusal(name, "has source positions that are not numbers");
     handles->lookup = mysofa_lookup_init(hrtf);
     if (!handles->lookup)
         return Refusal(name, "has source positions that cannot be searched");
