@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes given as a SOFA file become an HRTF data set or fail with a reason.
-#include "hrtf_data_set.h"
+#include "sofa_conversion.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,19 @@
-// From a SOFA file to the engine's data set: sampled on a regular grid, each ear's delay kept
-// as a delay and its filter at its length, as far as the engine holds it.
+// A SOFA file made into a data set in the cache folder: read and named by its content here, made
+// by the reader's process (sofa_reader_main.cpp), whose output is checked before it is kept.
 #include "hrtf_data_set.h"
 
-#include "hrtf_grid.h"
 #include "mhr_format.h"
 #include "regular_file.h"
 #include "sha256.h"
-#include "sofa_set.h"
 #include "user_folders.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,25 +26,7 @@ namespace sound {
 
 namespace {
 
-using namespace hrtf;
-
 constexpr const char *kCall = "MakeHrtfDataSet";
-
-/// Every 5 degrees of elevation and, at eye level, of azimuth: finer than most measurements.
-constexpr int kGridElevations = 37;
-constexpr int kGridAzimuthsAtEyeLevel = 72;
-static_assert(kGridElevations <= kMaxElevations && kGridAzimuthsAtEyeLevel <= kMaxAzimuths);
-
-/// The measurements must reach every direction from this far below the horizon up to straight
-/// above within kWidestGapDegrees; lower directions, which many measured sets leave out, take
-/// the nearest measured response.
-constexpr double kLowestCoveredElevation = -30;
-constexpr double kWidestGapDegrees = 20;
-
-/// A response starts where it first reaches this share of its peak; the filter keeps a few
-/// taps before that, where its sound rises.
-constexpr double kOnsetFraction = 0.25;
-constexpr int kGuardTaps = 2;
 
 /// A SOFA file past this size is not one a user measured.
 constexpr std::size_t kLargestSofaFile = std::size_t(1) << 30U;
@@ -59,11 +44,6 @@ base::Error SystemFailure(std::string call, int error)
     return { std::move(call), std::strerror(error) };
 }
 
-std::string Degrees(double value)
-{
-    return std::to_string(std::lround(value)) + " degrees";
-}
-
 /// A descriptor closed when it goes out of scope.
 class Descriptor
 {
@@ -77,6 +57,12 @@ public:
             ::close(fd_);
     }
     int Fd() const { return fd_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_;
@@ -149,85 +135,113 @@ base::Status WriteAtomically(const std::string &path, std::span<const unsigned c
     return status;
 }
 
-} // namespace
-
-base::Result<std::vector<unsigned char>>
-ConvertSofaToDataSet(std::span<const unsigned char> sofa, const std::string &name, int sampleRate)
+/// The reader's program, beside the module this code is in.
+base::Result<std::string> ReaderPath()
 {
-    if (sampleRate < kLowestHrtfRate || sampleRate > kHighestHrtfRate)
-        return Refusal(name,
-                       "cannot be made into a set for " + std::to_string(sampleRate)
-                               + " Hz: the engine mixes at " + std::to_string(kLowestHrtfRate)
-                               + " to " + std::to_string(kHighestHrtfRate) + " Hz");
-    base::Result<SofaSet> read = SofaSet::Read(sofa, name, sampleRate);
-    if (!read)
-        return read.error();
-    const SofaSet &set = read.value();
-
-    const Grid grid = MakeGrid(kGridElevations, kGridAzimuthsAtEyeLevel);
-    const Gap gap = WidestGap(grid, set.Measured(), kLowestCoveredElevation);
-    if (gap.degrees > kWidestGapDegrees)
-        return Refusal(name,
-                       "has too few directions to build a set from ("
-                               + std::to_string(set.Measured().size())
-                               + " measured): the nearest to elevation "
-                               + Degrees(gap.where.elevation) + ", azimuth "
-                               + Degrees(gap.where.azimuth) + " is " + Degrees(gap.degrees)
-                               + " away (at most " + Degrees(kWidestGapDegrees) + ")");
-
-    const std::vector<GridPoint> points = grid.Points();
-    std::vector<EarPair> pairs;
-    pairs.reserve(points.size());
-    for (const GridPoint &point : points) {
-        base::Result<EarPair> pair = set.At(point);
-        if (!pair)
-            return Refusal(name, "has no measurement libmysofa can find near a direction");
-        for (const auto &filter : pair.value().filters)
-            if (!std::all_of(filter.begin(), filter.end(),
-                             [](float x) { return std::isfinite(x); }))
-                return Refusal(name, "holds responses that are not numbers");
-        if (!std::isfinite(pair.value().delays[0]) || !std::isfinite(pair.value().delays[1]))
-            return Refusal(name, "holds delays that are not numbers");
-        pairs.push_back(std::move(pair.value()));
-    }
-    MoveOnsetsIntoDelays(pairs, kOnsetFraction, kGuardTaps);
-    const std::vector<int> delays = EngineDelays(pairs);
-    const int longest = *std::max_element(delays.begin(), delays.end());
-    if (longest > kMaxDelayFrames)
-        return Refusal(name,
-                       "has delays between its directions of up to " + std::to_string(longest)
-                               + " frames at " + std::to_string(sampleRate)
-                               + " Hz, more than the engine's " + std::to_string(kMaxDelayFrames));
-
-    MinPhrSet out;
-    out.rate = std::uint32_t(sampleRate);
-    out.taps = EngineTaps(set.Taps(), kTapStep, kMaxTaps);
-    out.twoEars = true;
-    out.azimuthCounts = grid.azimuthCounts;
-    out.coefficients.reserve(pairs.size() * std::size_t(out.taps) * 2);
-    float peak = 0;
-    for (const EarPair &pair : pairs) {
-        for (int tap = 0; tap < out.taps; ++tap) {
-            for (const auto &filter : pair.filters) {
-                const float value = std::size_t(tap) < filter.size() ? filter[std::size_t(tap)] : 0;
-                out.coefficients.push_back(value);
-                peak = std::max(peak, std::abs(value));
-            }
-        }
-    }
-    // Past full scale the whole set is made softer alike: the ears keep their difference.
-    if (peak > 1)
-        for (float &value : out.coefficients)
-            value /= peak;
-    out.delays.assign(delays.begin(), delays.end());
-    base::Result<std::vector<unsigned char>> encoded = EncodeMinPhr02(out);
-    if (!encoded)
-        return encoded.error().ForOperation(kCall);
-    return encoded;
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<const void *>(&ReaderPath), &info) == 0 || !info.dli_fname)
+        return base::Error { "dladdr", "the sound module's folder is not known" };
+    const std::string module = info.dli_fname;
+    return module.substr(0, module.rfind('/') + 1) + "virelda-sofa-reader";
 }
+
+std::string ExitReason(int status)
+{
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        return "took too long to read: its reader was stopped";
+    if (WIFSIGNALED(status))
+        return std::string("stopped its reader with a fault (") + ::strsignal(WTERMSIG(status))
+                + ")";
+    return "stopped its reader (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+/// The data set made from sofa by the reader's process: its output, or its refusal.
+base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char> sofa,
+                                                   const std::string &name, int rate)
+{
+    const base::Result<std::string> reader = ReaderPath();
+    if (!reader)
+        return reader.error();
+    // The file on its standard input is a file in memory: nothing waits on a pipe's room.
+    Descriptor input(::memfd_create("sofa", MFD_CLOEXEC));
+    if (input.Fd() < 0)
+        return SystemFailure("memfd_create", errno);
+    for (std::size_t done = 0; done < sofa.size();) {
+        const ssize_t n = ::write(input.Fd(), sofa.data() + done, sofa.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return SystemFailure("write", errno);
+        done += std::size_t(n);
+    }
+    if (::lseek(input.Fd(), 0, SEEK_SET) != 0)
+        return SystemFailure("lseek", errno);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return SystemFailure("pipe2", errno);
+    Descriptor output(ends[0]);
+    Descriptor written(ends[1]);
+
+    posix_spawn_file_actions_t actions;
+    if (const int error = posix_spawn_file_actions_init(&actions); error != 0)
+        return SystemFailure("posix_spawn_file_actions_init", error);
+    posix_spawn_file_actions_adddup2(&actions, input.Fd(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, written.Fd(), STDOUT_FILENO);
+    std::string rateText = std::to_string(rate);
+    std::string path = reader.value();
+    std::string shownName = name;
+    char *argv[] = { path.data(), rateText.data(), shownName.data(), nullptr };
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return SystemFailure("posix_spawn(\"" + path + "\")", spawned);
+    written.Close();
+    input.Close();
+
+    std::vector<unsigned char> out;
+    unsigned char chunk[65536];
+    base::Status reading;
+    for (;;) {
+        const ssize_t got = ::read(output.Fd(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reading = SystemFailure("read", errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        out.insert(out.end(), chunk, chunk + got);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return SystemFailure("waitpid", errno);
+    }
+    if (!reading)
+        return reading.error();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return base::Error { kCall, std::string(out.begin(), out.end()),
+                             base::ErrorKind::BadFile };
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Refusal(name, ExitReason(status));
+    // What a reader that libmysofa's fault had turned could write is checked as the engine
+    // would read it.
+    if (base::Status layout = hrtf::CheckMinPhr02(out); !layout)
+        return Refusal(name, "made a data set that is not one: " + layout.error().reason);
+    return out;
+}
+
+} // namespace
 
 base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampleRate)
 {
+    if (sampleRate < kLowestHrtfRate || sampleRate > kHighestHrtfRate)
+        return Refusal(sofaPath,
+                       "cannot be made into a set for " + std::to_string(sampleRate)
+                               + " Hz: the engine mixes at " + std::to_string(kLowestHrtfRate)
+                               + " to " + std::to_string(kHighestHrtfRate) + " Hz");
     const std::string folder = base::HrtfCacheFolder();
     if (folder.empty())
         return base::Error { kCall, "no cache folder: neither XDG_CACHE_HOME nor HOME names one" };
@@ -247,8 +261,7 @@ base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampl
         && existing.st_size > 0)
         return made;
 
-    base::Result<std::vector<unsigned char>> set
-            = ConvertSofaToDataSet(sofa.value(), sofaPath, sampleRate);
+    base::Result<std::vector<unsigned char>> set = RunReader(sofa.value(), sofaPath, sampleRate);
     if (!set)
         return set.error();
     if (base::Status folders = MakeFolders(folder); !folders)

@@ -34,9 +34,4 @@ inline constexpr int kHighestHrtfRate = 192000;
 /// that cannot be written is a Failed one. Nothing outside the cache folder is written.
 base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampleRate);
 
-/// The data set's file from a SOFA file's bytes (named as name in the errors), in memory:
-/// what MakeHrtfDataSet writes.
-base::Result<std::vector<unsigned char>>
-ConvertSofaToDataSet(std::span<const unsigned char> sofa, const std::string &name, int sampleRate);
-
 } // namespace sound

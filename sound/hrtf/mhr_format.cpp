@@ -93,4 +93,40 @@ base::Result<std::vector<unsigned char>> EncodeMinPhr02(const MinPhrSet &set)
     return out.Take();
 }
 
+base::Status CheckMinPhr02(std::span<const unsigned char> bytes)
+{
+    const auto fail = [](std::string what) { return base::Error { "CheckMinPhr02", std::move(what) }; };
+    constexpr std::size_t kHeader = 8 + 4 + 4 + 2 + 1;
+    if (bytes.size() < kHeader || std::string_view(reinterpret_cast<const char *>(bytes.data()), 8)
+                != "MinPHR02")
+        return fail("no MinPHR02 header");
+    const unsigned sampleType = bytes[12];
+    const unsigned channelType = bytes[13];
+    const int taps = bytes[14];
+    const unsigned fields = bytes[15];
+    const int distance = bytes[16] | bytes[17] << 8U;
+    const int elevations = bytes[18];
+    if (sampleType != 1 || channelType > 1 || fields != 1)
+        return fail("a layout other than one field of 24-bit samples");
+    if (taps < kMinTaps || taps > kMaxTaps || taps % kTapStep != 0 || elevations < kMinElevations
+        || elevations > kMaxElevations || distance < kMinDistanceMm || distance > kMaxDistanceMm
+        || bytes.size() < kHeader + std::size_t(elevations))
+        return fail("sizes outside the engine's limits");
+    std::size_t responses = 0;
+    for (int e = 0; e < elevations; ++e) {
+        const int count = bytes[kHeader + std::size_t(e)];
+        if (count < 1 || count > kMaxAzimuths)
+            return fail("an azimuth count outside 1 to " + std::to_string(kMaxAzimuths));
+        responses += std::size_t(count);
+    }
+    const std::size_t ears = channelType + 1;
+    const std::size_t delays = kHeader + std::size_t(elevations) + responses * ears * std::size_t(taps) * 3;
+    if (bytes.size() != delays + responses * ears)
+        return fail("a length its layout does not give");
+    for (std::size_t i = delays; i < bytes.size(); ++i)
+        if (bytes[i] > kMaxDelayFrames)
+            return fail("a delay over " + std::to_string(kMaxDelayFrames) + " frames");
+    return {};
+}
+
 } // namespace sound::hrtf

@@ -6,6 +6,7 @@
 #include "status.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace sound::hrtf {
@@ -45,5 +46,9 @@ struct MinPhrSet
 /// The file's bytes, with 24-bit samples. A set outside the format's limits, or whose sizes
 /// disagree, is the caller's fault, refused with what is wrong.
 base::Result<std::vector<unsigned char>> EncodeMinPhr02(const MinPhrSet &set);
+
+/// Whether bytes are a data set as EncodeMinPhr02 writes them (24-bit samples, one field) within
+/// the limits both releases load; what is wrong otherwise.
+base::Status CheckMinPhr02(std::span<const unsigned char> bytes);
 
 } // namespace sound::hrtf

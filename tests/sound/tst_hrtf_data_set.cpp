@@ -2,6 +2,7 @@
 // the file made once in the cache folder and nowhere else, and the files refused with the
 // reason. The sets are the tests' own (tools/make_sofa_file, in VIRELDA_SOFA_DIR).
 #include "hrtf_data_set.h"
+#include "sofa_conversion.h"
 #include "hrtf_grid.h"
 #include "mhr_format.h"
 
@@ -231,20 +232,18 @@ private slots:
     }
     void fuzzRegressions()
     {
-        // The inputs the fuzzer found faults with: each refused with its reason, none crashes.
+        // The inputs the fuzzer found faults with, ours and libmysofa's: each refused with its
+        // reason, none reaching the program's own process.
         QFETCH(QString, path);
         if (path.isEmpty())
             QSKIP("no input kept");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        const base::Result<std::vector<unsigned char>> set = ConvertSofaToDataSet(
-                { reinterpret_cast<const unsigned char *>(bytes.constData()),
-                  std::size_t(bytes.size()) },
-                "kept.sofa", 48000);
-        QVERIFY(!set);
-        QCOMPARE(set.error().kind, base::ErrorKind::BadFile);
-        QVERIFY2(set.error().reason.starts_with("'kept.sofa' "), set.error().Describe().c_str());
+        const base::Result<MadeHrtfSet> made = MakeHrtfDataSet(path.toStdString(), 48000);
+        QVERIFY(!made);
+        QCOMPARE(made.error().kind, base::ErrorKind::BadFile);
+        QVERIFY2(made.error().reason.starts_with("'" + path.toStdString() + "' "),
+                 made.error().Describe().c_str());
+        qInfo("%s", made.error().reason.c_str());
+        QCOMPARE(FilesUnder(home_.path()), QStringList());
     }
 
     void noCacheFolder()

@@ -1,0 +1,98 @@
+// The SOFA reader's process: libmysofa parses the user's file here, away from the program, so a
+// fault of the library on a damaged or hostile file ends this process alone, and its time is
+// bounded. MakeHrtfDataSet starts it.
+//   virelda-sofa-reader RATE NAME   (the SOFA file on standard input)
+// Writes the data set's bytes on standard output and exits 0; for a file it refuses, writes the
+// reason and exits 1; 2 for a wrong call. Anything else is a fault.
+#include "sofa_conversion.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+/// CPU seconds the reading may take: a typical file takes under one.
+constexpr rlim_t kCpuSeconds = 30;
+
+bool ReadAll(int fd, std::vector<unsigned char> &bytes)
+{
+    unsigned char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
+bool WriteAll(int fd, std::span<const unsigned char> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return false;
+        bytes = bytes.subspan(std::size_t(wrote));
+    }
+    return true;
+}
+
+int Run(int argc, char **argv)
+{
+    int rate = 0;
+    const std::string_view rateText = argc == 3 ? argv[1] : "";
+    const auto [end, error]
+            = std::from_chars(rateText.data(), rateText.data() + rateText.size(), rate);
+    if (argc != 3 || error != std::errc() || end != rateText.data() + rateText.size()) {
+        std::fprintf(stderr, "usage: virelda-sofa-reader RATE NAME < FILE.sofa\n");
+        return 2;
+    }
+    const rlimit cpu { kCpuSeconds, kCpuSeconds };
+    if (::setrlimit(RLIMIT_CPU, &cpu) != 0) {
+        std::perror("virelda-sofa-reader: setrlimit");
+        return 2;
+    }
+    std::vector<unsigned char> sofa;
+    if (!ReadAll(STDIN_FILENO, sofa)) {
+        std::perror("virelda-sofa-reader: read");
+        return 2;
+    }
+    const base::Result<std::vector<unsigned char>> set
+            = sound::ConvertSofaToDataSet(sofa, argv[2], rate);
+    const std::string reason = set ? std::string() : set.error().reason;
+    const std::span<const unsigned char> out = set
+            ? std::span<const unsigned char>(set.value())
+            : std::span(reinterpret_cast<const unsigned char *>(reason.data()), reason.size());
+    if (!WriteAll(STDOUT_FILENO, out)) {
+        std::perror("virelda-sofa-reader: write");
+        return 2;
+    }
+    return set ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Only running out of memory throws here.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "virelda-sofa-reader: %s\n", error.what());
+        return 3;
+    }
+}
