@@ -56,8 +56,8 @@ std::vector<Direction> Directions(const Layout &layout)
     for (int elevation = layout.lowestElevation; elevation <= 90;
          elevation += layout.elevationStep) {
         const double radians = elevation * std::numbers::pi / 180;
-        const int count = std::max(
-                1, int(std::lround(layout.azimuthsAtEyeLevel * std::cos(radians))));
+        const int count
+                = std::max(1, int(std::lround(layout.azimuthsAtEyeLevel * std::cos(radians))));
         for (int a = 0; a < count; ++a)
             all.push_back({ 360.0 * a / count, double(elevation) });
     }
@@ -68,8 +68,7 @@ std::vector<Direction> Directions(const Layout &layout)
 std::vector<double> Response(const Layout &layout, double side, double elevation)
 {
     std::vector<double> taps(std::size_t(layout.taps), 0.0);
-    const int onset
-            = layout.leadFrames + int(std::lround(layout.delayFrames * (1 - side) / 2));
+    const int onset = layout.leadFrames + int(std::lround(layout.delayFrames * (1 - side) / 2));
     const double gain = std::pow(10.0, -kLevelDifferenceDb * (1 - side) / 2 / 20);
     taps[std::size_t(onset)] = gain;
     taps[std::size_t(onset) + kEchoFrames] = gain * EchoWeight(elevation);

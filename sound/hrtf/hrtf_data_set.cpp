@@ -5,6 +5,7 @@
 #include "mhr_format.h"
 #include "regular_file.h"
 #include "sha256.h"
+#include "sofa_conversion.h"
 #include "user_folders.h"
 
 #include <dlfcn.h>
@@ -221,9 +222,10 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
     }
     if (!reading)
         return reading.error();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
-        return base::Error { kCall, std::string(out.begin(), out.end()),
-                             base::ErrorKind::BadFile };
+    const std::string said(out.begin(), out.end());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderRefused
+        && said.starts_with("'" + name + "' "))
+        return base::Error { kCall, said, base::ErrorKind::BadFile };
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return Refusal(name, ExitReason(status));
     // What a reader that libmysofa's fault had turned could write is checked as the engine

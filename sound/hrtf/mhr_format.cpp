@@ -95,10 +95,11 @@ base::Result<std::vector<unsigned char>> EncodeMinPhr02(const MinPhrSet &set)
 
 base::Status CheckMinPhr02(std::span<const unsigned char> bytes)
 {
-    const auto fail = [](std::string what) { return base::Error { "CheckMinPhr02", std::move(what) }; };
+    const auto fail
+            = [](std::string what) { return base::Error { "CheckMinPhr02", std::move(what) }; };
     constexpr std::size_t kHeader = 8 + 4 + 4 + 2 + 1;
-    if (bytes.size() < kHeader || std::string_view(reinterpret_cast<const char *>(bytes.data()), 8)
-                != "MinPHR02")
+    if (bytes.size() < kHeader
+        || std::string_view(reinterpret_cast<const char *>(bytes.data()), 8) != "MinPHR02")
         return fail("no MinPHR02 header");
     const unsigned sampleType = bytes[12];
     const unsigned channelType = bytes[13];
@@ -120,7 +121,8 @@ base::Status CheckMinPhr02(std::span<const unsigned char> bytes)
         responses += std::size_t(count);
     }
     const std::size_t ears = channelType + 1;
-    const std::size_t delays = kHeader + std::size_t(elevations) + responses * ears * std::size_t(taps) * 3;
+    const std::size_t delays
+            = kHeader + std::size_t(elevations) + responses * ears * std::size_t(taps) * 3;
     if (bytes.size() != delays + responses * ears)
         return fail("a length its layout does not give");
     for (std::size_t i = delays; i < bytes.size(); ++i)

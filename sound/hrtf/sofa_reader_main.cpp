@@ -3,7 +3,8 @@
 // bounded. MakeHrtfDataSet starts it.
 //   virelda-sofa-reader RATE NAME   (the SOFA file on standard input)
 // Writes the data set's bytes on standard output and exits 0; for a file it refuses, writes the
-// reason and exits 1; 2 for a wrong call. Anything else is a fault.
+// reason and exits kReaderRefused; kReaderFailed when it could not do its work. Anything else
+// (a signal, a sanitizer's exit) is a fault.
 #include "sofa_conversion.h"
 
 #include <sys/resource.h>
@@ -59,17 +60,17 @@ int Run(int argc, char **argv)
             = std::from_chars(rateText.data(), rateText.data() + rateText.size(), rate);
     if (argc != 3 || error != std::errc() || end != rateText.data() + rateText.size()) {
         std::fprintf(stderr, "usage: virelda-sofa-reader RATE NAME < FILE.sofa\n");
-        return 2;
+        return sound::kReaderFailed;
     }
     const rlimit cpu { kCpuSeconds, kCpuSeconds };
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0) {
         std::perror("virelda-sofa-reader: setrlimit");
-        return 2;
+        return sound::kReaderFailed;
     }
     std::vector<unsigned char> sofa;
     if (!ReadAll(STDIN_FILENO, sofa)) {
         std::perror("virelda-sofa-reader: read");
-        return 2;
+        return sound::kReaderFailed;
     }
     const base::Result<std::vector<unsigned char>> set
             = sound::ConvertSofaToDataSet(sofa, argv[2], rate);
@@ -79,9 +80,9 @@ int Run(int argc, char **argv)
             : std::span(reinterpret_cast<const unsigned char *>(reason.data()), reason.size());
     if (!WriteAll(STDOUT_FILENO, out)) {
         std::perror("virelda-sofa-reader: write");
-        return 2;
+        return sound::kReaderFailed;
     }
-    return set ? 0 : 1;
+    return set ? 0 : sound::kReaderRefused;
 }
 
 } // namespace
@@ -93,6 +94,6 @@ int main(int argc, char **argv)
         return Run(argc, argv);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "virelda-sofa-reader: %s\n", error.what());
-        return 3;
+        return sound::kReaderFailed;
     }
 }

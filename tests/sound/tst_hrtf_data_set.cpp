@@ -2,9 +2,9 @@
 // the file made once in the cache folder and nowhere else, and the files refused with the
 // reason. The sets are the tests' own (tools/make_sofa_file, in VIRELDA_SOFA_DIR).
 #include "hrtf_data_set.h"
-#include "sofa_conversion.h"
 #include "hrtf_grid.h"
 #include "mhr_format.h"
+#include "sofa_conversion.h"
 
 #include <QtTest>
 
