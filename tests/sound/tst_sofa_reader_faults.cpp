@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <future>
+#include <vector>
+
 class TestSofaReaderFaults : public QObject
 {
     Q_OBJECT
@@ -18,26 +21,26 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home_.path()));
     }
 
-    void refused_data()
-    {
-        QTest::addColumn<QString>("path");
-        const QDir kept(QStringLiteral(VIRELDA_SOFA_REGRESSIONS "/libmysofa"));
-        for (const QString &name : kept.entryList({ QStringLiteral("*.sofa") }, QDir::Files))
-            QTest::newRow(qPrintable(name)) << kept.filePath(name);
-    }
     void refused()
     {
-        QFETCH(QString, path);
-        QElapsedTimer timer;
-        timer.start();
-        const base::Result<sound::MadeHrtfSet> made
-                = sound::MakeHrtfDataSet(path.toStdString(), 48000);
-        qInfo("%.1f s: %s", double(timer.elapsed()) / 1000,
-              made ? "made" : made.error().reason.c_str());
-        QVERIFY(!made);
-        QCOMPARE(made.error().kind, base::ErrorKind::BadFile);
-        QVERIFY2(made.error().reason.starts_with("'" + path.toStdString() + "' "),
-                 made.error().Describe().c_str());
+        // All at once: each hang costs the reader's time limit.
+        const QDir kept(QStringLiteral(VIRELDA_SOFA_REGRESSIONS "/libmysofa"));
+        const QStringList names = kept.entryList({ QStringLiteral("*.sofa") }, QDir::Files);
+        QVERIFY(!names.isEmpty());
+        std::vector<std::future<base::Result<sound::MadeHrtfSet>>> reading;
+        for (const QString &name : names)
+            reading.push_back(std::async(std::launch::async, [path = kept.filePath(name)] {
+                return sound::MakeHrtfDataSet(path.toStdString(), 48000);
+            }));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const std::string path = kept.filePath(names[i]).toStdString();
+            const base::Result<sound::MadeHrtfSet> made = reading[std::size_t(i)].get();
+            qInfo("%s", made ? "made" : made.error().reason.c_str());
+            QVERIFY2(!made, path.c_str());
+            QCOMPARE(made.error().kind, base::ErrorKind::BadFile);
+            QVERIFY2(made.error().reason.starts_with("'" + path + "' "),
+                     made.error().Describe().c_str());
+        }
         QVERIFY(QDir(home_.path()).isEmpty());
     }
 };
