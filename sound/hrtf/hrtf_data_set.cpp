@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -239,11 +238,6 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
 
 base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampleRate)
 {
-    if (sampleRate < kLowestHrtfRate || sampleRate > kHighestHrtfRate)
-        return Refusal(sofaPath,
-                       "cannot be made into a set for " + std::to_string(sampleRate)
-                               + " Hz: the engine mixes at " + std::to_string(kLowestHrtfRate)
-                               + " to " + std::to_string(kHighestHrtfRate) + " Hz");
     const std::string folder = base::HrtfCacheFolder();
     if (folder.empty())
         return base::Error { kCall, "no cache folder: neither XDG_CACHE_HOME nor HOME names one" };
