@@ -18,9 +18,7 @@ out=$(realpath "$1")
 # shellcheck source=lib/debian_source.sh
 source scripts/lib/debian_source.sh
 binary=libmysofa1
-source_name=$(dpkg-query -W -f='${source:Package}' "$binary" 2>/dev/null) \
-    || { echo "instrumented libmysofa: $binary is not installed (scripts/setup.sh)" >&2; exit 1; }
-source_version=$(dpkg-query -W -f='${source:Version}' "$binary")
+debian_source_of "$binary" "instrumented libmysofa"
 
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link"
 flags+=" -fno-sanitize-recover=all"

@@ -4,6 +4,18 @@
 # machine's apt sources already name, in a private apt folder: the system's apt configuration and
 # state are left as they are.
 
+# Sets $source_name and $source_version to the source package and version of the installed
+# binary package BINARY (a binary rebuild such as +b1 has no source of its own); LABEL starts
+# the message when it is not installed. Exits then.
+#   debian_source_of BINARY LABEL
+source_name=
+source_version=
+debian_source_of() {
+    source_name=$(dpkg-query -W -f='${source:Package}' "$1" 2>/dev/null) \
+        || { echo "$2: $1 is not installed (scripts/setup.sh)" >&2; exit 1; }
+    source_version=$(dpkg-query -W -f='${source:Version}' "$1")
+}
+
 # Unpacks the source of the installed binary package BINARY into OUT/source and sets
 # $source_tree to its folder; LABEL starts each message. Exits on failure: with 3 when the
 # archive does not serve the source's files (it answers, but has not got them), else 1.
@@ -11,11 +23,7 @@
 source_tree=
 fetch_debian_source() {
     local binary=$1 out=$2 label=$3
-    # Named by source package and version (a binary rebuild such as +b1 has no source of its own).
-    local source_name source_version
-    source_name=$(dpkg-query -W -f='${source:Package}' "$binary" 2>/dev/null) \
-        || { echo "$label: $binary is not installed (scripts/setup.sh)" >&2; exit 1; }
-    source_version=$(dpkg-query -W -f='${source:Version}' "$binary")
+    debian_source_of "$binary" "$label"
 
     local apt=$out/apt
     rm -rf "$apt" "$out/source"

@@ -2,6 +2,7 @@
 // by the reader's process (sofa_reader_main.cpp), whose output is checked before it is kept.
 #include "hrtf_data_set.h"
 
+#include "file_descriptor.h"
 #include "mhr_format.h"
 #include "regular_file.h"
 #include "sha256.h"
@@ -44,29 +45,7 @@ base::Error SystemFailure(std::string call, int error)
     return { std::move(call), std::strerror(error) };
 }
 
-/// A descriptor closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd_(fd) { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Fd() const { return fd_; }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using base::Descriptor;
 
 /// The whole file, opened only when it is a regular file (base::RegularFile).
 base::Result<std::vector<unsigned char>> ReadWholeFile(const std::string &path)
@@ -115,15 +94,8 @@ base::Status WriteAtomically(const std::string &path, std::span<const unsigned c
     if (fd < 0)
         return SystemFailure("mkostemp(\"" + temporary + "\")", errno);
     base::Status status;
-    for (std::size_t done = 0; status && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            status = SystemFailure("write(\"" + temporary + "\")", errno);
-        else
-            done += std::size_t(n);
-    }
+    if (const int error = base::WriteAll(fd, bytes); error != 0)
+        status = SystemFailure("write(\"" + temporary + "\")", error);
     if (status && ::fchmod(fd, 0644) != 0)
         status = SystemFailure("fchmod(\"" + temporary + "\")", errno);
     if (::close(fd) != 0 && status)
@@ -166,14 +138,8 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
     Descriptor input(::memfd_create("sofa", MFD_CLOEXEC));
     if (input.Fd() < 0)
         return SystemFailure("memfd_create", errno);
-    for (std::size_t done = 0; done < sofa.size();) {
-        const ssize_t n = ::write(input.Fd(), sofa.data() + done, sofa.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return SystemFailure("write", errno);
-        done += std::size_t(n);
-    }
+    if (const int error = base::WriteAll(input.Fd(), sofa); error != 0)
+        return SystemFailure("write", error);
     if (::lseek(input.Fd(), 0, SEEK_SET) != 0)
         return SystemFailure("lseek", errno);
     int ends[2];
@@ -200,27 +166,14 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
     input.Close();
 
     std::vector<unsigned char> out;
-    unsigned char chunk[65536];
-    base::Status reading;
-    for (;;) {
-        const ssize_t got = ::read(output.Fd(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reading = SystemFailure("read", errno);
-            break;
-        }
-        if (got == 0)
-            break;
-        out.insert(out.end(), chunk, chunk + got);
-    }
+    const int readError = base::ReadAll(output.Fd(), out);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return SystemFailure("waitpid", errno);
     }
-    if (!reading)
-        return reading.error();
+    if (readError != 0)
+        return SystemFailure("read", readError);
     const std::string said(out.begin(), out.end());
     if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderRefused
         && said.starts_with("'" + name + "' "))

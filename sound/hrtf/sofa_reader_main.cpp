@@ -5,6 +5,7 @@
 // Writes the data set's bytes on standard output and exits 0; for a file it refuses, writes the
 // reason and exits kReaderRefused; kReaderFailed when it could not do its work. Anything else
 // (a signal, a sanitizer's exit) is a fault.
+#include "file_descriptor.h"
 #include "sofa_conversion.h"
 
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <string>
@@ -23,34 +25,6 @@ namespace {
 
 /// CPU seconds the reading may take: a typical file takes under one.
 constexpr rlim_t kCpuSeconds = 30;
-
-bool ReadAll(int fd, std::vector<unsigned char> &bytes)
-{
-    unsigned char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-}
-
-bool WriteAll(int fd, std::span<const unsigned char> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote < 0)
-            return false;
-        bytes = bytes.subspan(std::size_t(wrote));
-    }
-    return true;
-}
 
 int Run(int argc, char **argv)
 {
@@ -68,8 +42,8 @@ int Run(int argc, char **argv)
         return sound::kReaderFailed;
     }
     std::vector<unsigned char> sofa;
-    if (!ReadAll(STDIN_FILENO, sofa)) {
-        std::perror("virelda-sofa-reader: read");
+    if (const int error = base::ReadAll(STDIN_FILENO, sofa); error != 0) {
+        std::fprintf(stderr, "virelda-sofa-reader: read: %s\n", std::strerror(error));
         return sound::kReaderFailed;
     }
     const base::Result<std::vector<unsigned char>> set
@@ -78,8 +52,8 @@ int Run(int argc, char **argv)
     const std::span<const unsigned char> out = set
             ? std::span<const unsigned char>(set.value())
             : std::span(reinterpret_cast<const unsigned char *>(reason.data()), reason.size());
-    if (!WriteAll(STDOUT_FILENO, out)) {
-        std::perror("virelda-sofa-reader: write");
+    if (const int error = base::WriteAll(STDOUT_FILENO, out); error != 0) {
+        std::fprintf(stderr, "virelda-sofa-reader: write: %s\n", std::strerror(error));
         return sound::kReaderFailed;
     }
     return set ? 0 : sound::kReaderRefused;

@@ -1,6 +1,8 @@
 // Reading a SOFA file with libmysofa: load, check the convention, resample, and look up.
 #include "sofa_set.h"
 
+#include "file_descriptor.h"
+
 #include <mysofa.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,19 +85,6 @@ struct HrtfFree
     void operator()(MYSOFA_HRTF *hrtf) const { mysofa_free(hrtf); }
 };
 
-base::Status WriteAll(int fd, std::span<const unsigned char> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote < 0)
-            return base::Error { "write", std::strerror(errno) };
-        bytes = bytes.subspan(std::size_t(wrote));
-    }
-    return {};
-}
-
 } // namespace
 
 struct SofaSet::Handles
@@ -126,14 +115,14 @@ base::Result<SofaSet> SofaSet::Read(std::span<const unsigned char> bytes, const 
         return base::Error { "memfd_create", std::strerror(errno) };
     std::unique_ptr<MYSOFA_HRTF, HrtfFree> loaded;
     int code = MYSOFA_OK;
-    const base::Status written = WriteAll(fd, bytes);
-    if (written) {
+    const int writeError = base::WriteAll(fd, bytes);
+    if (writeError == 0) {
         const std::string path = "/proc/self/fd/" + std::to_string(fd);
         loaded.reset(mysofa_load(path.c_str(), &code));
     }
     ::close(fd);
-    if (!written)
-        return written.error();
+    if (writeError != 0)
+        return base::Error { "write", std::strerror(writeError) };
     if (!loaded || code != MYSOFA_OK)
         return Refusal(name, LoadProblem(code));
     auto handles = std::make_unique<Handles>();

@@ -1,6 +1,7 @@
 // The program's engine settings in a file in memory, named to the engine by ALSOFT_CONF.
 #include "engine_settings.h"
 
+#include "file_descriptor.h"
 #include "user_folders.h"
 
 #include <fcntl.h>
@@ -30,25 +31,7 @@ base::Error SystemFailure(std::string call, int error)
     return { std::move(call), std::strerror(error) };
 }
 
-/// A descriptor closed when it goes out of scope, unless kept.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd_(fd) { }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    int Fd() const { return fd_; }
-    int Keep() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using base::Descriptor;
 
 /// The whole text of the file named. Opened without blocking, so a pipe or a terminal named
 /// in place of a file cannot hold the program at its start.
@@ -118,14 +101,10 @@ std::string_view Trimmed(std::string_view text)
 
 base::Status WriteAll(int fd, std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote < 0)
-            return SystemFailure("write", errno);
-        text.remove_prefix(std::size_t(wrote));
-    }
+    if (const int error
+        = base::WriteAll(fd, { reinterpret_cast<const unsigned char *>(text.data()), text.size() });
+        error != 0)
+        return SystemFailure("write", error);
     return {};
 }
 
