@@ -112,6 +112,47 @@ private slots:
         QCOMPARE(EngineTaps(taps, kTapStep, kMaxTaps), engine);
     }
 
+    void checkedAsTheEngineReadsIt_data()
+    {
+        // What a reader turned by a fault of libmysofa's could hand back, and one it would not.
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as written") << -1 << 0 << 0 << true;
+        QTest::newRow("another header") << 7 << int('1') << 0 << false;
+        QTest::newRow("16-bit samples said") << 12 << 0 << 0 << false;
+        QTest::newRow("more taps than the engine holds") << 14 << 136 << 0 << false;
+        QTest::newRow("too few elevations") << 18 << 4 << 0 << false;
+        QTest::newRow("no azimuth at an elevation") << 19 << 0 << 0 << false;
+        QTest::newRow("a delay past the engine's") << -2 << 64 << 0 << false;
+        QTest::newRow("cut short") << -1 << 0 << 1 << false;
+    }
+    void checkedAsTheEngineReadsIt()
+    {
+        QFETCH(int, at);
+        QFETCH(int, value);
+        QFETCH(int, cut);
+        QFETCH(bool, accepted);
+        MinPhrSet set;
+        set.rate = 48000;
+        set.taps = 8;
+        set.twoEars = true;
+        set.azimuthCounts = { 1, 4, 8, 4, 1 };
+        set.coefficients.assign(18 * 8 * 2, 0.5F);
+        set.delays.assign(18 * 2, 3);
+        base::Result<std::vector<unsigned char>> bytes = EncodeMinPhr02(set);
+        QVERIFY(bytes);
+        std::vector<unsigned char> &file = bytes.value();
+        if (at >= 0)
+            file[std::size_t(at)] = static_cast<unsigned char>(value);
+        if (at == -2)
+            file.back() = static_cast<unsigned char>(value);
+        file.resize(file.size() - std::size_t(cut));
+        const base::Status checked = CheckMinPhr02(file);
+        QVERIFY2(checked.ok() == accepted, checked ? "accepted" : checked.error().reason.c_str());
+    }
+
     void grid()
     {
         const Grid grid = MakeGrid(37, 72);
