@@ -16,6 +16,10 @@ install(TARGETS virelda RUNTIME DESTINATION ${VIRELDA_INSTALL_APPDIR})
 set_target_properties(virelda_sound PROPERTIES INSTALL_RPATH "")
 install(TARGETS virelda_sound
     LIBRARY DESTINATION ${VIRELDA_INSTALL_APPDIR}/${VIRELDA_SOUND_MODULE_DIR} NAMELINK_SKIP)
+# The SOFA reader's process, which the sound module starts from its own folder.
+set_target_properties(virelda-sofa-reader PROPERTIES INSTALL_RPATH "")
+install(TARGETS virelda-sofa-reader
+    RUNTIME DESTINATION ${VIRELDA_INSTALL_APPDIR}/${VIRELDA_SOUND_MODULE_DIR})
 install(FILES ${VIRELDA_BIN_DIR}/blip.wav ${VIRELDA_BIN_DIR}/noise.wav DESTINATION ${VIRELDA_INSTALL_APPDIR})
 
 # The link is made once here and installed as a link, so it stays relative under any DESTDIR

@@ -37,6 +37,9 @@ echo
 echo "## Initialise (loopback device, fresh processes)"
 "$bench/bench_initialise" 20 7
 echo
+echo "## A SOFA file made into a data set (fresh processes)"
+"$bench/bench_sofa" 21
+echo
 echo "## Rendering (loopback device)"
 "$bench/bench_render"
 echo

@@ -2,19 +2,23 @@
 # Fuzzes the sound file reader, with libsndfile's own parsers instrumented beneath it, starting
 # from fresh seed files and the kept regression inputs; fails if any input crashes it, leaks,
 # hangs, exhausts memory or draws any sanitizer report, whether or not the report stopped it.
-# Usage: scripts/check-fuzz.sh [--minutes N] [--jobs J] [build folder, default build/fuzz]
+# Usage: scripts/check-fuzz.sh [--minutes N] [--sofa-minutes N] [--jobs J] [build folder]
+#   (build folder: build/fuzz unless told)
 #   One minute in one process unless told otherwise. With --jobs above 1 the run goes on past a
-#   fault, so a long hunt keeps every input that trips one.
+#   fault, so a long hunt keeps every input that trips one. The SOFA reader has a run of its own
+#   after it (scripts/check-fuzz-sofa.sh), --sofa-minutes long (one unless told).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-usage="usage: $0 [--minutes N] [--jobs J] [build folder]"
+usage="usage: $0 [--minutes N] [--sofa-minutes N] [--jobs J] [build folder]"
 minutes=1
+sofa_minutes=1
 jobs=1
 build=build/fuzz
 while [[ $# -gt 0 ]]; do
     case $1 in
     --minutes) minutes=${2:?$usage}; shift 2 ;;
     --jobs) jobs=${2:?$usage}; shift 2 ;;
+    --sofa-minutes) sofa_minutes=${2:?$usage}; shift 2 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) build=$1; shift ;;
     esac
@@ -69,3 +73,6 @@ if [[ $status -ne 0 || $found -ne 0 || $reports -ne 0 ]]; then
 fi
 echo "fuzz check: no fault in ${runs:-?} inputs over $seconds s in $jobs process(es);" \
     "coverage ${edges:-?} edges, ${features:-?} features ($(ls "$build/corpus" | wc -l) in the corpus)"
+
+# The SOFA reader, in a run of its own.
+scripts/check-fuzz-sofa.sh --minutes "$sofa_minutes" --jobs "$jobs" "$build"

@@ -3,6 +3,8 @@
 // later and softer the more the ear is turned away from the source, so the interaural delay at
 // the side is exactly the frames asked for, which no measured set shares.
 //   make_hrtf_set OUTPUT.mhr RATE DELAY_FRAMES
+#include "mhr_format.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,9 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <numbers>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 constexpr int kTaps = 32; // filter length: a multiple of 8 from 8 to 128
 constexpr int kElevations = 19; // every 10 degrees from straight below to straight above
 constexpr int kAzimuthsAtEyeLevel = 72; // every 5 degrees; at most 128
-constexpr int kMaxDelay = 63; // the engine's history holds 64 frames
+constexpr int kMaxDelay = sound::hrtf::kMaxDelayFrames;
 constexpr int kDistanceMm = 1000;
 constexpr double kNearGain = 0.6; // the far ear hears half of this
 
@@ -37,66 +39,33 @@ std::vector<int> AzimuthCounts()
     return counts;
 }
 
-struct Bytes
-{
-    std::vector<unsigned char> data;
-
-    void U8(unsigned value) { data.push_back(static_cast<unsigned char>(value & 0xFFU)); }
-    void U16(unsigned value)
-    {
-        U8(value);
-        U8(value >> 8U);
-    }
-    void U32(std::uint32_t value)
-    {
-        U16(value & 0xFFFFU);
-        U16(value >> 16U);
-    }
-    void S24(double sample) // -1 to 1
-    {
-        const auto value = static_cast<std::uint32_t>(
-                static_cast<std::int32_t>(std::lround(sample * 8388607.0)));
-        U16(value & 0xFFFFU);
-        U8(value >> 16U);
-    }
-};
-
 /// The set, as the left ear hears it (a mono set: the engine mirrors it for the right ear).
 /// Azimuths go clockwise from the front, so a source at 90 degrees is on the right: the left ear
 /// is the far one and hears it delayFrames after the right.
-std::vector<unsigned char> DataSet(std::uint32_t rate, int delayFrames)
+sound::hrtf::MinPhrSet DataSet(std::uint32_t rate, int delayFrames)
 {
-    const std::vector<int> azimuths = AzimuthCounts();
-    Bytes out;
-    for (const char c : std::string_view("MinPHR02"))
-        out.U8(static_cast<unsigned char>(c));
-    out.U32(rate);
-    out.U8(1); // 24-bit samples
-    out.U8(0); // one ear, mirrored
-    out.U8(kTaps);
-    out.U8(1); // one field
-    out.U16(kDistanceMm);
-    out.U8(kElevations);
-    for (const int count : azimuths)
-        out.U8(static_cast<unsigned>(count));
+    sound::hrtf::MinPhrSet set;
+    set.rate = rate;
+    set.taps = kTaps;
+    set.distanceMm = kDistanceMm;
+    set.azimuthCounts = AzimuthCounts();
 
     // How far each response points to the right of the head, from -1 (left) to 1 (right).
     std::vector<double> rightward;
     for (int e = 0; e < kElevations; ++e) {
         const double elevation
                 = std::numbers::pi * (static_cast<double>(e) / (kElevations - 1) - 0.5);
-        for (int a = 0; a < azimuths[e]; ++a)
+        for (int a = 0; a < set.azimuthCounts[e]; ++a)
             rightward.push_back(std::cos(elevation)
-                                * std::sin(2 * std::numbers::pi * a / azimuths[e]));
+                                * std::sin(2 * std::numbers::pi * a / set.azimuthCounts[e]));
     }
     for (const double r : rightward) {
-        out.S24(kNearGain * (1 - 0.25 * (1 + r)));
-        for (int tap = 1; tap < kTaps; ++tap)
-            out.S24(0);
+        set.coefficients.push_back(static_cast<float>(kNearGain * (1 - 0.25 * (1 + r))));
+        set.coefficients.insert(set.coefficients.end(), kTaps - 1, 0.0F);
     }
     for (const double r : rightward)
-        out.U8(static_cast<unsigned>(std::lround(delayFrames * (1 + r) / 2)));
-    return std::move(out.data);
+        set.delays.push_back(static_cast<std::uint8_t>(std::lround(delayFrames * (1 + r) / 2)));
+    return set;
 }
 
 bool ParseInt(const char *text, int low, int high, int &value)
@@ -107,9 +76,7 @@ bool ParseInt(const char *text, int low, int high, int &value)
             && value <= high;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     int rate = 0;
     int delay = 0;
@@ -121,7 +88,13 @@ int main(int argc, char **argv)
                      argv[0], kMaxDelay);
         return 2;
     }
-    const std::vector<unsigned char> set = DataSet(static_cast<std::uint32_t>(rate), delay);
+    const base::Result<std::vector<unsigned char>> encoded
+            = sound::hrtf::EncodeMinPhr02(DataSet(static_cast<std::uint32_t>(rate), delay));
+    if (!encoded) {
+        std::fprintf(stderr, "make_hrtf_set: %s\n", encoded.error().Describe().c_str());
+        return 1;
+    }
+    const std::vector<unsigned char> &set = encoded.value();
 
     std::FILE *file = std::fopen(argv[1], "wb");
     if (!file) {
@@ -138,4 +111,17 @@ int main(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Only running out of memory throws here.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "make_hrtf_set: %s\n", error.what());
+        return 1;
+    }
 }

@@ -214,11 +214,14 @@ base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
 
 base::Status LoopbackScene::Build(const std::string &path, const std::string &algorithm)
 {
-    root = sound::DirectX8::CreateLoopback(kRate);
+    root = sound::DirectX8::CreateLoopback(rate);
     auto created = root->DirectSoundCreate("");
     if (!created)
         return created.error();
     device = created.value();
+    if (!hrtfSet.empty())
+        if (base::Status chosen = device->ChooseHrtfDataSet(hrtfSet); !chosen)
+            return chosen;
 
     sound::DSBUFFERDESC desc;
     desc.flags = sound::DSBCAPS_CTRL3D | sound::DSBCAPS_CTRLVOLUME;

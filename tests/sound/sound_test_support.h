@@ -77,9 +77,14 @@ base::Status HearTheStart(sound::SoundScene &scene, const std::string &folder,
                           const sound::QualityOptions &quality, const std::string &hrtf,
                           Heard &heard);
 
-/// A loopback device at 48 kHz with one looping 3D source and the listener.
+/// A loopback device at 48 kHz (or rate) with one looping 3D source and the listener.
 struct LoopbackScene
 {
+    /// Set before Build: the device's rate, and the HRTF data set chosen on it ("": the
+    /// engine's).
+    int rate = kRate;
+    std::string hrtfSet;
+
     std::shared_ptr<sound::DirectX8> root;
     std::shared_ptr<sound::DirectSound8> device;
     std::shared_ptr<sound::DirectSoundSecondaryBuffer8> buffer;

@@ -24,6 +24,12 @@ private slots:
     void layered();
     void layer_data();
     void layer();
+    void hrtfPathsIn_data();
+    void hrtfPathsIn();
+    void defaultHrtfFolders_data();
+    void defaultHrtfFolders();
+    void layeredHrtfPaths_data();
+    void layeredHrtfPaths();
 
 private:
     QByteArray named_;
@@ -38,6 +44,8 @@ void TestEngineSettings::init()
 
 void TestEngineSettings::cleanup()
 {
+    for (const char *name : { "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME" })
+        qunsetenv(name);
     if (wasSet_)
         qputenv("ALSOFT_CONF", named_);
     else
@@ -75,18 +83,26 @@ void TestEngineSettings::layer_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("layers");
-    QTest::newRow("not set") << false << QString() << QByteArray() << true;
+    // The data sets' folders the engine is given: %2 the engine's defaults, %3 the cache folder.
+    QTest::addColumn<QString>("hrtfPaths");
+    const QString searched = QStringLiteral("%2,%3,");
+    QTest::newRow("not set") << false << QString() << QByteArray() << true << searched;
     QTest::newRow("empty, as the engine reads no file")
-            << true << QString() << QByteArray() << true;
+            << true << QString() << QByteArray() << true << searched;
     QTest::newRow("a file of the user's")
             << true << QStringLiteral("%1/alsoft.conf")
-            << QByteArray("[general]\nhrtf = false\nresampler = point") << true;
-    QTest::newRow("/dev/null") << true << QStringLiteral("/dev/null") << QByteArray() << true;
+            << QByteArray("[general]\nhrtf = false\nresampler = point") << true << searched;
+    QTest::newRow("a file of the user's naming folders of sets")
+            << true << QStringLiteral("%1/alsoft.conf") << QByteArray("hrtf-paths = /their/sets\n")
+            << true << QStringLiteral("/their/sets,%3");
+    QTest::newRow("/dev/null") << true << QStringLiteral("/dev/null") << QByteArray() << true
+                               << searched;
     // Opened without blocking: a pipe nobody writes reads as empty, and the program starts.
-    QTest::newRow("a pipe") << true << QStringLiteral("%1/fifo") << QByteArray() << true;
+    QTest::newRow("a pipe") << true << QStringLiteral("%1/fifo") << QByteArray() << true
+                            << searched;
     QTest::newRow("a missing file")
-            << true << QStringLiteral("%1/missing.conf") << QByteArray() << false;
-    QTest::newRow("a folder") << true << QStringLiteral("%1") << QByteArray() << false;
+            << true << QStringLiteral("%1/missing.conf") << QByteArray() << false << QString();
+    QTest::newRow("a folder") << true << QStringLiteral("%1") << QByteArray() << false << QString();
 }
 
 void TestEngineSettings::layer()
@@ -95,9 +111,18 @@ void TestEngineSettings::layer()
     QFETCH(QString, name);
     QFETCH(QByteArray, contents);
     QFETCH(bool, layers);
+    QFETCH(QString, hrtfPaths);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     name.replace(QLatin1String("%1"), folder.path());
+    // The folders named by the environment alone, none of the machine's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(folder.filePath(QStringLiteral("system"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
+    hrtfPaths.replace(QLatin1String("%2"),
+                      folder.filePath(QStringLiteral("data/openal/hrtf")) + QLatin1Char(',')
+                              + folder.filePath(QStringLiteral("system/openal/hrtf")));
+    hrtfPaths.replace(QLatin1String("%3"), folder.filePath(QStringLiteral("cache/virelda/hrtf")));
     if (!contents.isEmpty()) {
         QFile file(name);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -125,7 +150,95 @@ void TestEngineSettings::layer()
     QFile engine(path);
     QVERIFY(engine.open(QIODevice::ReadOnly));
     QCOMPARE(engine.readAll(),
-             QByteArray::fromStdString(LayeredEngineSettings(contents.toStdString())));
+             QByteArray::fromStdString(
+                     LayeredEngineSettings(contents.toStdString(), hrtfPaths.toStdString())));
+}
+
+void TestEngineSettings::hrtfPathsIn_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("paths");
+    QTest::newRow("none") << QByteArray("[general]\nhrtf = true\n") << false << QByteArray();
+    QTest::newRow("before any section")
+            << QByteArray("hrtf-paths = /a,/b\n") << true << QByteArray("/a,/b");
+    QTest::newRow("in the general section, spaced")
+            << QByteArray("[pulse]\nx = 1\n[general]\n  hrtf-paths=  /a, \t\n") << true
+            << QByteArray("/a,");
+    QTest::newRow("another section's is not the engine's")
+            << QByteArray("[pulse]\nhrtf-paths = /a\n") << false << QByteArray();
+    QTest::newRow("the last one counts")
+            << QByteArray("hrtf-paths = /a\nhrtf-paths = /b\n") << true << QByteArray("/b");
+    QTest::newRow("quoted") << QByteArray("hrtf-paths = \"/a b,\"\n") << true
+                            << QByteArray("/a b,");
+    QTest::newRow("empty: the defaults") << QByteArray("hrtf-paths =\n") << true << QByteArray();
+    QTest::newRow("a comment") << QByteArray("# hrtf-paths = /a\n") << false << QByteArray();
+}
+
+void TestEngineSettings::hrtfPathsIn()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, paths);
+    const std::optional<std::string> got = HrtfPathsIn(settings.toStdString());
+    QCOMPARE(got.has_value(), found);
+    if (found)
+        QCOMPARE(QByteArray::fromStdString(*got), paths);
+}
+
+void TestEngineSettings::defaultHrtfFolders_data()
+{
+    QTest::addColumn<QByteArray>("dataHome");
+    QTest::addColumn<QByteArray>("dataDirs");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("nothing set") << QByteArray() << QByteArray()
+                                 << QStringList { "/home/u/.local/share/openal/hrtf",
+                                                  "/usr/local/share/openal/hrtf",
+                                                  "/usr/share/openal/hrtf" };
+    QTest::newRow("both set") << QByteArray("/d") << QByteArray("/x/:/y::/z")
+                              << QStringList { "/d/openal/hrtf", "/x/openal/hrtf", "/y/openal/hrtf",
+                                               "/z/openal/hrtf" };
+}
+
+void TestEngineSettings::defaultHrtfFolders()
+{
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QByteArray, dataDirs);
+    QFETCH(QStringList, folders);
+    QStringList got;
+    for (const std::string &folder :
+         DefaultHrtfFolders(dataHome.isNull() ? nullptr : dataHome.constData(), "/home/u",
+                            dataDirs.isNull() ? nullptr : dataDirs.constData()))
+        got << QString::fromStdString(folder);
+    QCOMPARE(got, folders);
+}
+
+void TestEngineSettings::layeredHrtfPaths_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("paths");
+    // The engine lists the sets of the folders in order, its defaults (when asked for by the
+    // closing comma) and its built-in sets after them: the cache's sets come after every set
+    // it offered before.
+    QTest::newRow("none named: the defaults, then the cache")
+            << false << QString() << QStringLiteral("/d1,/d2,/cache,");
+    QTest::newRow("an empty list: the same")
+            << true << QString() << QStringLiteral("/d1,/d2,/cache,");
+    QTest::newRow("the user's folders alone")
+            << true << QStringLiteral("/a, /b") << QStringLiteral("/a, /b,/cache");
+    QTest::newRow("the user's folders and the defaults")
+            << true << QStringLiteral("/a,/b,") << QStringLiteral("/a,/b,/d1,/d2,/cache,");
+}
+
+void TestEngineSettings::layeredHrtfPaths()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, user);
+    QFETCH(QString, paths);
+    const std::optional<std::string> own
+            = named ? std::optional<std::string>(user.toStdString()) : std::nullopt;
+    QCOMPARE(QString::fromStdString(LayeredHrtfPaths(own, { "/d1", "/d2" }, "/cache")), paths);
 }
 
 QTEST_APPLESS_MAIN(TestEngineSettings)
