@@ -77,8 +77,8 @@ echo "Installing: ${missing[*]}"
 removals=$(LC_ALL=C apt-get install --simulate --no-install-recommends "${missing[@]}" |
     awk '$1 == "Remv" { printf " %s", $2 }')
 if [ -n "$removals" ]; then
-    echo "setup: installing ${missing[*]} would remove$removals from this system; nothing was changed." >&2
-    echo "setup: remove them yourself if you want the packages above, or run the checks elsewhere." >&2
+    echo "setup: the packages above would remove$removals from this system (they conflict); nothing was changed." >&2
+    echo "setup: remove those yourself if you want the packages above here, or work on another system." >&2
     exit 1
 fi
 
