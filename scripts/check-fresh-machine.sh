@@ -306,8 +306,9 @@ pipewire)
     # nothing; and the speech server that a screen reader uses.
     apt_in_root install -y -qq --no-install-recommends systemd pulseaudio
     apt_in_root install -y -qq --no-install-recommends pipewire-audio speech-dispatcher
-    left=$root/etc/systemd/user/sockets.target.wants/pulseaudio.socket
-    if [ ! -L "$left" ] || [ -e "$left" ]; then
+    # (Links are resolved inside the root: this machine may have the unit files.)
+    left=/etc/systemd/user/sockets.target.wants/pulseaudio.socket
+    if [ ! -L "$root$left" ] || chroot "$root" test -e "$left"; then
         fail "pulseaudio's socket link is not left behind, pointing at nothing, as on a switched desktop"
     fi
     ;;
@@ -321,7 +322,7 @@ unit_state() {
     (cd "$root/etc/systemd/user" && find . -type l -printf '%p -> %l\n') | LC_ALL=C sort |
         while IFS= read -r line; do
             link=${line%% -> *}
-            [ -e "$root/etc/systemd/user/$link" ] || continue
+            chroot "$root" test -e "/etc/systemd/user/$link" || continue
             for unit in "${other_units[@]}"; do
                 [ "${link##*/}" != "$unit" ] || continue 2
             done
@@ -412,24 +413,28 @@ run_sh_shows_window() {
     }
     stop_xvfb
 }
-# Fails unless the packages changed since $1 only by those added in the apt-get runs of the
-# history since $2 (its length in bytes then), which removed, upgraded and reinstalled nothing.
+# Fails unless the packages changed since $1 only by apt-get's runs in the history since $2 (its
+# length in bytes then), which removed and downgraded nothing: they installed packages, and
+# upgraded those that the new ones need newer (a fresh root is as old as its release's main).
 packages_only_added() {
     local new_history
     packages >"$work/packages-now"
     new_history=$(tail -c +$(($2 + 1)) "$root/var/log/apt/history.log")
-    ! grep -E '^(Remove|Purge|Upgrade|Downgrade|Reinstall):' <<<"$new_history" >&2 ||
-        fail "$3 removed or changed installed packages (above)"
-    # Installed before and not the same now: removed, upgraded or unpacked by hand.
-    LC_ALL=C comm -23 "$1" "$work/packages-now" | grep . >&2 &&
-        fail "$3 removed or changed installed packages (above: as they were)"
-    # Added otherwise than by apt-get's runs.
-    sed -n 's/^Install: //p' <<<"$new_history" | sed 's/), /)\n/g' | sed 's/[:( ].*//' |
-        LC_ALL=C sort -u >"$work/packages-apt-installed"
-    LC_ALL=C comm -13 "$1" "$work/packages-now" | cut -d ' ' -f 1 |
-        LC_ALL=C comm -23 - "$work/packages-apt-installed" | grep . >&2 &&
+    ! grep -E '^(Remove|Purge|Downgrade):' <<<"$new_history" >&2 ||
+        fail "$3 removed or downgraded installed packages (above)"
+    # The names apt-get's runs installed or upgraded: "Install: name:arch (version), ...".
+    apt_names() {
+        sed -n "s/^\\($1\\): //p" <<<"$new_history" | sed 's/), /)\n/g' | sed 's/[:( ].*//' | LC_ALL=C sort -u
+    }
+    names() { cut -d ' ' -f 1 "$1" | LC_ALL=C sort -u; }
+    # Not as they were (removed, upgraded, unpacked), or added, otherwise than by apt-get.
+    LC_ALL=C comm -23 "$1" "$work/packages-now" | cut -d ' ' -f 1 | LC_ALL=C sort -u |
+        LC_ALL=C comm -23 - <(apt_names 'Upgrade\|Install' | LC_ALL=C sort -u) | grep . >&2 &&
+        fail "$3 changed installed packages otherwise than through scripts/setup.sh (above)"
+    LC_ALL=C comm -13 <(names "$1") <(names "$work/packages-now") |
+        LC_ALL=C comm -23 - <(apt_names Install) | grep . >&2 &&
         fail "$3 installed packages otherwise than through scripts/setup.sh (above)"
-    say "$3 installed $(LC_ALL=C comm -13 "$1" "$work/packages-now" | wc -l) packages"
+    say "$3 installed $(apt_names Install | wc -l) packages and upgraded $(apt_names Upgrade | wc -l)"
 }
 history_size() { stat -c %s "$root/var/log/apt/history.log"; }
 
