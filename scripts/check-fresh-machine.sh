@@ -316,7 +316,7 @@ esac
 
 # The state a login starts from: every live link in /etc/systemd/user (a mask links to /dev/null;
 # a link to a unit file that is not there starts nothing), then what systemctl says of each
-# server unit, a unit that is not there counted as disabled. Links of other_units are left out.
+# server unit, "off" where it starts nothing at login. Links of other_units are left out.
 unit_state() {
     local unit state line link
     (cd "$root/etc/systemd/user" && find . -type l -printf '%p -> %l\n') | LC_ALL=C sort |
@@ -331,9 +331,11 @@ unit_state() {
     for unit in "${server_units[@]}"; do
         state=$(chroot "$root" systemctl --global is-enabled "$unit" 2>&1) || true
         case "$state" in
-        enabled | enabled-runtime | linked | linked-runtime | alias | masked | masked-runtime | static | indirect | disabled | generated | transient | bad) ;;
-        # Debian 13 says not-found, Debian 12 only that it found no file
-        not-found | "Failed to get unit file state for $unit: No such file or directory") state=disabled ;;
+        enabled | enabled-runtime | linked | linked-runtime | alias | masked | masked-runtime | indirect | generated | transient | bad) ;;
+        # Started by nothing at login: not enabled, not to be enabled (it starts when another
+        # unit or a client pulls it in), or not there; Debian 12 says of the last only that it
+        # found no file.
+        disabled | static | not-found | "Failed to get unit file state for $unit: No such file or directory") state=off ;;
         *) fail "systemctl --global is-enabled $unit said: $state" ;;
         esac
         echo "is-enabled $unit: $state"
