@@ -415,16 +415,21 @@ run_sh_shows_window() {
     }
     stop_xvfb
 }
-# Fails unless the packages changed since $1 only by apt-get's runs in the history since $2 (its
-# length in bytes then), which removed and downgraded nothing: they installed packages, and
-# upgraded those that the new ones need newer (a fresh root is as old as its release's main).
+# Fails unless the packages changed since $1 only by scripts/setup.sh's one apt-get install,
+# found in apt's history after its first $2 bytes, which removed and downgraded nothing: it
+# installed packages, and upgraded those that the new ones need newer (a fresh root is as old as
+# its release's main).
 packages_only_added() {
-    local new_history
+    local new_history runs
     packages >"$work/packages-now"
     new_history=$(tail -c +$(($2 + 1)) "$root/var/log/apt/history.log")
+    runs=$(grep -c '^Start-Date:' <<<"$new_history") || true
+    [ "$runs" -le 1 ] || fail "$3 ran apt $runs times; only scripts/setup.sh's one install may change the packages"
+    [ "$runs" -eq 0 ] || grep -q '^Commandline: apt-get install .* --no-remove ' <<<"$new_history" ||
+        fail "$3 changed the packages by another apt command than scripts/setup.sh's install: $(grep '^Commandline:' <<<"$new_history")"
     ! grep -E '^(Remove|Purge|Downgrade):' <<<"$new_history" >&2 ||
         fail "$3 removed or downgraded installed packages (above)"
-    # The names apt-get's runs installed or upgraded: "Install: name:arch (version), ...".
+    # The names that it installed or upgraded: "Install: name:arch (version), ...".
     apt_names() {
         sed -n "s/^\\($1\\): //p" <<<"$new_history" | sed 's/), /)\n/g' | sed 's/[:( ].*//' | LC_ALL=C sort -u
     }
