@@ -425,7 +425,7 @@ packages_only_added() {
     new_history=$(tail -c +$(($2 + 1)) "$root/var/log/apt/history.log")
     runs=$(grep -c '^Start-Date:' <<<"$new_history") || true
     [ "$runs" -le 1 ] || fail "$3 ran apt $runs times; only scripts/setup.sh's one install may change the packages"
-    [ "$runs" -eq 0 ] || grep -q '^Commandline: apt-get install .* --no-remove ' <<<"$new_history" ||
+    [ "$runs" -eq 0 ] || grep -q '^Commandline: apt-get install -y -qq --no-install-recommends ' <<<"$new_history" ||
         fail "$3 changed the packages by another apt command than scripts/setup.sh's install: $(grep '^Commandline:' <<<"$new_history")"
     ! grep -E '^(Remove|Purge|Downgrade):' <<<"$new_history" >&2 ||
         fail "$3 removed or downgraded installed packages (above)"
