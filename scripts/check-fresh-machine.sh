@@ -348,7 +348,7 @@ server_units_complete() {
         chroot "$root" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || continue
         for unit in $(chroot "$root" dpkg-query -L "$p" | sed -n 's|^/.*/systemd/user/\([^/]*\)$|\1|p'); do
             [[ " ${server_units[*]} " == *" $unit "* ]] ||
-                fail "$p ships the user unit $unit, which server_units does not name: add it there and to scripts/setup.sh's server_units"
+                fail "$p ships the user unit $unit, which server_units does not name: add it there, and to scripts/setup.sh's server_units if no pattern there matches it"
         done
     done
 }
@@ -465,7 +465,7 @@ if [ "$desktop" = pipewire ]; then
     status=0
     run in_root "$user" bash -c 'cd ~/virelda && scripts/setup.sh --tests' >"$work/refused.log" 2>&1 || status=$?
     cat "$work/refused.log"
-    [ "$status" -ne 0 ] || fail "scripts/setup.sh --tests installed the checks' packages beside pipewire-audio"
+    [ "$status" -ne 0 ] || fail "scripts/setup.sh --tests did not refuse: it installed the checks' packages in place of pipewire-audio"
     grep -q 'would remove pipewire-audio pipewire-alsa from this system' "$work/refused.log" ||
         fail "scripts/setup.sh --tests failed otherwise than by refusing to remove pipewire-audio (above)"
     packages | diff "$work/packages-before" - >&2 || fail "the refused set-up changed the installed packages (above)"

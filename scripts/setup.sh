@@ -77,7 +77,7 @@ echo "Installing: ${missing[*]}"
 removals=$(LC_ALL=C apt-get install --simulate --no-install-recommends "${missing[@]}" |
     awk '$1 == "Remv" { printf " %s", $2 }')
 if [ -n "$removals" ]; then
-    echo "setup: the packages above would remove$removals from this system (they conflict); nothing was changed." >&2
+    echo "setup: the packages above would remove$removals from this system (they conflict); nothing was installed or removed." >&2
     echo "setup: remove those yourself if you want the packages above here, or work on another system." >&2
     exit 1
 fi
