@@ -209,7 +209,8 @@ took() {
 
 # --- The root ------------------------------------------------------------------------------------
 start=$SECONDS
-include=git,sudo
+# git comes with the test command's packages, as on a machine that got the source otherwise
+include=sudo
 case "$mirror$security" in *https://*) include=$include,ca-certificates ;; esac
 say "debootstrap $codename (minbase) from $mirror${http_proxy_conf:+ through $http_proxy_conf} into $root"
 run env ${http_proxy_conf:+http_proxy="$http_proxy_conf"} ${https_proxy_conf:+https_proxy="$https_proxy_conf"} \
