@@ -7,8 +7,8 @@
 #   1. ./scripts/run.sh: it installs what building and running need and no sound or speech
 #      server, builds, and its window appears (on a private X server of this machine) and closes
 #      with Ctrl+Q;
-#   2. ./scripts/test.sh passes and changes the installed packages only by installing the checks'
-#      own, removing and upgrading nothing;
+#   2. ./scripts/test.sh passes and changes the installed packages only through its set-up's one
+#      install of the checks' packages, which removes and downgrades nothing;
 #   3. ./scripts/check-package.sh --install build/ci: the package passes lintian, installs,
 #      starts and is removed again;
 # then, as the other user, from a clone of its own: 4. ./scripts/run.sh shows its window.
@@ -289,7 +289,7 @@ server_units=(pulseaudio.service pulseaudio.socket pulseaudio-x11.service
 server_packages=(pulseaudio pipewire pipewire-bin pipewire-pulse wireplumber speech-dispatcher)
 # Links to units that start no sound or speech server, which the packages may enable.
 other_units=(
-    # gnupg's key store (Debian 13), from lintian's and dpkg-dev's gnupg
+    # gnupg's key store, which Debian 13's gnupg, among the checks' packages, enables
     keyboxd.socket
 )
 say "the desktop: $desktop"
