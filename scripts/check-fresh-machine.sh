@@ -289,7 +289,7 @@ server_units=(pulseaudio.service pulseaudio.socket pulseaudio-x11.service
 server_packages=(pulseaudio pipewire pipewire-bin pipewire-pulse wireplumber speech-dispatcher)
 # Links to units that start no sound or speech server, which the packages may enable.
 other_units=(
-    # gnupg's key store, which Debian 13's gnupg, among the checks' packages, enables
+    # gnupg's key store, enabled on Debian 13 with gnupg, which the checks' packages bring
     keyboxd.socket
 )
 say "the desktop: $desktop"
