@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Proves the README on a freshly installed minimal Debian 12 or 13: builds the root with
-# debootstrap from the Debian mirror this machine's apt uses (and through its apt proxy, if it has
-# one), copies fresh clones of this repository's HEAD into it and there, as one user:
-#   1. ./scripts/run.sh on the bare root: it installs everything, builds, and its window appears
-#      (on a private X server of this machine) and closes with Ctrl+Q;
-#   2. ./scripts/test.sh passes and leaves the installed packages as they were;
+# Proves the README on a freshly installed minimal Debian 12 or 13 that starts as a user's desktop
+# would, with its sound server (PulseAudio or PipeWire) installed and enabled for every user:
+# builds the root with debootstrap from the Debian mirror this machine's apt uses (and through
+# its apt proxy, if it has one), installs the desktop's servers, copies fresh clones of this
+# repository's HEAD into it and there, as one user:
+#   1. ./scripts/run.sh: it installs what building and running need and no sound or speech
+#      server, builds, and its window appears (on a private X server of this machine) and closes
+#      with Ctrl+Q;
+#   2. ./scripts/test.sh passes and changes the installed packages only through its set-up's one
+#      install of the checks' packages, which removes and downgrades nothing;
 #   3. ./scripts/check-package.sh --install build/ci: the package passes lintian, installs,
 #      starts and is removed again;
 # then, as the other user, from a clone of its own: 4. ./scripts/run.sh shows its window.
+# After every step the desktop starts the same servers at login as before the first: the live
+# links in /etc/systemd/user and what systemctl --global is-enabled says of the servers' units
+# are as they were.
+# The PipeWire desktop has PipeWire's whole set (pipewire-audio), which conflicts with the
+# checks' pulseaudio: there the test command's set-up must refuse and change nothing; then the
+# user removes pipewire-audio and pipewire-alsa, keeping PipeWire's server, and steps 2 to 4 go on.
+# With --setup-only, step 2 is only the test command's set-up (scripts/setup.sh --tests), and
+# steps 3 and 4 are left out: a second desktop of the same release, proved in a few minutes.
 # Debian 13 runs every step with no locale set, as a minimal system has it; Debian 12 with
 # LANG=C.UTF-8.
 # The users are root and "builder", who may use sudo. By default Debian 13 runs 1-3 as builder
@@ -15,8 +27,10 @@
 # every step under sudo and as root once and the program's window on both releases as both.
 # A package that setup forgets to install fails here even when this machine happens to have it.
 # Everything mounted is unmounted and the root removed afterwards, also on failure or interrupt.
-#   usage: scripts/check-fresh-machine.sh --release 12|13 [--as-root|--as-user]
-# Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk.
+#   usage: scripts/check-fresh-machine.sh --release 12|13 [--desktop pulseaudio|pipewire]
+#                                         [--as-root|--as-user] [--setup-only]
+# Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk (about
+# 4 GB with --setup-only).
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, if set, are passed on to the builds and
 # the test runs in the root.
 set -Eeuo pipefail
@@ -26,20 +40,23 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 usage() {
-    echo "usage: $0 --release 12|13 [--as-root|--as-user]" >&2
+    echo "usage: $0 --release 12|13 [--desktop pulseaudio|pipewire] [--as-root|--as-user] [--setup-only]" >&2
     exit 2
 }
 release=""
+desktop=pulseaudio
 as_root=""
+setup_only=0
 while [ $# -gt 0 ]; do
     case "$1" in
-    --release)
+    --release | --desktop)
         [ $# -ge 2 ] || usage
-        release=$2
+        [ "$1" = --release ] && release=$2 || desktop=$2
         shift
         ;;
     --as-root) as_root=1 ;;
     --as-user) as_root=0 ;;
+    --setup-only) setup_only=1 ;;
     *) usage ;;
     esac
     shift
@@ -49,9 +66,13 @@ case "$release" in
 13) codename=trixie ;;
 *) usage ;;
 esac
+case "$desktop" in
+pulseaudio | pipewire) ;;
+*) usage ;;
+esac
 [ -n "$as_root" ] || { [ "$release" = 13 ] && as_root=0 || as_root=1; }
 
-say() { printf 'fresh Debian %s: %s\n' "$release" "$*"; }
+say() { printf 'fresh Debian %s (%s): %s\n' "$release" "$desktop" "$*"; }
 fail() {
     say "FAILED: $*" >&2
     exit 1
@@ -129,9 +150,11 @@ https_proxy_conf=${https_proxy_conf:-${https_proxy:-}}
 commit=$(git rev-parse HEAD)
 parent=${TMPDIR:-/var/tmp}
 free_kb=$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')
-[ "$free_kb" -ge $((10 * 1024 * 1024)) ] ||
-    fail "only $((free_kb / 1024)) MB free in $parent; the root and its builds need about 10 GB"
-work=$(mktemp -d "$parent/virelda-fresh$release.XXXXXX")
+need_gb=10
+[ "$setup_only" -eq 0 ] || need_gb=4
+[ "$free_kb" -ge $((need_gb * 1024 * 1024)) ] ||
+    fail "only $((free_kb / 1024)) MB free in $parent; the root and its builds need about $need_gb GB"
+work=$(mktemp -d "$parent/virelda-fresh$release-$desktop.XXXXXX")
 root=$work/root
 
 # Long steps run in the background and are waited for, so a signal ends the run at once.
@@ -186,7 +209,8 @@ took() {
 
 # --- The root ------------------------------------------------------------------------------------
 start=$SECONDS
-include=git,sudo
+# git comes with the test command's packages, as on a machine that got the source otherwise
+include=sudo
 case "$mirror$security" in *https://*) include=$include,ca-certificates ;; esac
 say "debootstrap $codename (minbase) from $mirror${http_proxy_conf:+ through $http_proxy_conf} into $root"
 run env ${http_proxy_conf:+http_proxy="$http_proxy_conf"} ${https_proxy_conf:+https_proxy="$https_proxy_conf"} \
@@ -247,6 +271,101 @@ in_root() {
 clone "$user"
 took "root ready (debootstrap, clone at ${commit:0:12})"
 
+# --- The desktop's sound and speech servers ------------------------------------------------------
+# Installed as Debian's packages install them on a desktop, which enables their user units for
+# every user; systemd as well, whose systemctl reads the units' state.
+apt_in_root() {
+    run chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >>"$work/desktop.log" 2>&1 || {
+        tail -n 30 "$work/desktop.log" >&2
+        fail "apt-get $* failed in the root (above)"
+    }
+}
+# The units that start a sound or speech server, or its socket; checked below to be all that
+# the servers' packages ship.
+server_units=(pulseaudio.service pulseaudio.socket pulseaudio-x11.service
+    pipewire.service pipewire.socket pipewire-pulse.service pipewire-pulse.socket
+    filter-chain.service wireplumber.service wireplumber@.service
+    speech-dispatcher.service speech-dispatcher.socket)
+server_packages=(pulseaudio pipewire pipewire-bin pipewire-pulse wireplumber speech-dispatcher)
+# Links to units that start no sound or speech server, which the packages may enable.
+other_units=(
+    # gnupg's key store, enabled on Debian 13 with gnupg, which the checks' packages bring
+    keyboxd.socket
+)
+say "the desktop: $desktop"
+apt_in_root update -qq
+case "$desktop" in
+pulseaudio)
+    # PulseAudio as the server; PipeWire too, as a screen-sharing portal brings it, and
+    # pipewire-pulse masked for every user, as an administrator who keeps PulseAudio may have it.
+    apt_in_root install -y -qq --no-install-recommends systemd pulseaudio pipewire
+    chroot "$root" systemctl --global --quiet mask pipewire-pulse.socket pipewire-pulse.service
+    ;;
+pipewire)
+    # Switched from PulseAudio to PipeWire's whole set, as Debian's GNOME has it: pipewire-audio
+    # conflicts with pulseaudio and takes it away, and pulseaudio's links stay behind, pointing at
+    # nothing; and the speech server that a screen reader uses.
+    apt_in_root install -y -qq --no-install-recommends systemd pulseaudio
+    apt_in_root install -y -qq --no-install-recommends pipewire-audio speech-dispatcher
+    # (Links are resolved inside the root: this machine may have the unit files.)
+    left=/etc/systemd/user/sockets.target.wants/pulseaudio.socket
+    if [ ! -L "$root$left" ] || chroot "$root" test -e "$left"; then
+        fail "pulseaudio's socket link is not left behind, pointing at nothing, as on a switched desktop"
+    fi
+    ;;
+esac
+
+# The state a login starts from: every live link in /etc/systemd/user (a mask links to /dev/null;
+# a link to a unit file that is not there starts nothing), then what systemctl says of each
+# server unit, "off" where it starts nothing at login. Links of other_units are left out.
+unit_state() {
+    local unit state line link
+    (cd "$root/etc/systemd/user" && find . -type l -printf '%p -> %l\n') | LC_ALL=C sort |
+        while IFS= read -r line; do
+            link=${line%% -> *}
+            chroot "$root" test -e "/etc/systemd/user/$link" || continue
+            for unit in "${other_units[@]}"; do
+                [ "${link##*/}" != "$unit" ] || continue 2
+            done
+            echo "$line"
+        done
+    for unit in "${server_units[@]}"; do
+        state=$(chroot "$root" systemctl --global is-enabled "$unit" 2>&1) || true
+        case "$state" in
+        enabled | enabled-runtime | linked | linked-runtime | alias | masked | masked-runtime | indirect | generated | transient | bad) ;;
+        # Started by nothing at login: not enabled, not to be enabled (it starts when another
+        # unit or a client pulls it in), or not there; Debian 12 says of the last only that it
+        # found no file.
+        disabled | static | not-found | "Failed to get unit file state for $unit: No such file or directory") state=off ;;
+        *) fail "systemctl --global is-enabled $unit said: $state" ;;
+        esac
+        echo "is-enabled $unit: $state"
+    done
+}
+# Every user unit that the servers' packages ship must be among server_units.
+server_units_complete() {
+    local p unit
+    for p in "${server_packages[@]}"; do
+        chroot "$root" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || continue
+        for unit in $(chroot "$root" dpkg-query -L "$p" | sed -n 's|^/.*/systemd/user/\([^/]*\)$|\1|p'); do
+            [[ " ${server_units[*]} " == *" $unit "* ]] ||
+                fail "$p ships the user unit $unit, which server_units does not name: add it there, and to scripts/setup.sh's server_units if no pattern there matches it"
+        done
+    done
+}
+unit_state >"$work/units-desktop"
+say "the desktop's user units:"
+sed 's/^/    /' "$work/units-desktop"
+# Fails unless a login still starts what it started before the first step.
+units_as_before() {
+    unit_state >"$work/units-now"
+    diff "$work/units-desktop" "$work/units-now" >&2 ||
+        fail "$1 changed which sound or speech servers the desktop starts (above: < before, > after)"
+}
+packages() { chroot "$root" dpkg-query -W -f='${Package} ${Version} ${Status}\n' | LC_ALL=C sort; }
+packages >"$work/packages-desktop"
+took "the desktop ($desktop)"
+
 # --- ./scripts/run.sh shows the window -----------------------------------------------------------
 # The X server runs on this machine, so the root gets nothing but the program's own packages; its
 # socket is mounted into the root. run.sh builds first, so the window may take minutes.
@@ -297,32 +416,109 @@ run_sh_shows_window() {
     }
     stop_xvfb
 }
-say "./scripts/run.sh as $user on the bare root"
+# Fails unless the packages changed since $1 only by scripts/setup.sh's one apt-get install,
+# found in apt's history after its first $2 bytes, which removed and downgraded nothing: it
+# installed packages, and upgraded those that the new ones need newer (a fresh root is as old as
+# its release's main).
+packages_only_added() {
+    local new_history runs
+    packages >"$work/packages-now"
+    new_history=$(tail -c +$(($2 + 1)) "$root/var/log/apt/history.log")
+    runs=$(grep -c '^Start-Date:' <<<"$new_history") || true
+    [ "$runs" -le 1 ] || fail "$3 ran apt $runs times; only scripts/setup.sh's one install may change the packages"
+    [ "$runs" -eq 0 ] || grep -q '^Commandline: apt-get install -y -qq --no-install-recommends ' <<<"$new_history" ||
+        fail "$3 changed the packages by another apt command than scripts/setup.sh's install: $(grep '^Commandline:' <<<"$new_history")"
+    ! grep -E '^(Remove|Purge|Downgrade):' <<<"$new_history" >&2 ||
+        fail "$3 removed or downgraded installed packages (above)"
+    # The names that it installed or upgraded: "Install: name:arch (version), ...".
+    apt_names() {
+        sed -n "s/^\\($1\\): //p" <<<"$new_history" | sed 's/), /)\n/g' | sed 's/[:( ].*//' | LC_ALL=C sort -u
+    }
+    names() { cut -d ' ' -f 1 "$1" | LC_ALL=C sort -u; }
+    # Not as they were (removed, upgraded, unpacked), or added, otherwise than by apt-get.
+    LC_ALL=C comm -23 "$1" "$work/packages-now" | cut -d ' ' -f 1 | LC_ALL=C sort -u |
+        LC_ALL=C comm -23 - <(apt_names 'Upgrade\|Install' | LC_ALL=C sort -u) | grep . >&2 &&
+        fail "$3 changed installed packages otherwise than through scripts/setup.sh (above)"
+    LC_ALL=C comm -13 <(names "$1") <(names "$work/packages-now") |
+        LC_ALL=C comm -23 - <(apt_names Install) | grep . >&2 &&
+        fail "$3 installed packages otherwise than through scripts/setup.sh (above)"
+    say "$3 installed $(apt_names Install | wc -l) packages and upgraded $(apt_names Upgrade | wc -l)"
+}
+history_size() { stat -c %s "$root/var/log/apt/history.log"; }
+
+say "./scripts/run.sh as $user on the desktop"
+history_before=$(history_size)
 run_sh_shows_window "$user"
+packages_only_added "$work/packages-desktop" "$history_before" "./scripts/run.sh"
+# What building and running need holds no sound or speech server.
+for p in "${server_packages[@]}" orca; do
+    grep -q "^$p .* installed$" "$work/packages-desktop" && continue
+    ! grep -q "^$p .* installed$" "$work/packages-now" || fail "./scripts/run.sh installed $p"
+done
+units_as_before "./scripts/run.sh"
 took "./scripts/run.sh as $user (installs, builds, window)"
+
+# --- The test command's packages -----------------------------------------------------------------
+if [ "$desktop" = pipewire ]; then
+    # Its pulseaudio conflicts with pipewire-audio and pipewire-alsa: the set-up refuses.
+    say "scripts/setup.sh --tests as $user must refuse to remove pipewire-audio"
+    packages >"$work/packages-before"
+    status=0
+    run in_root "$user" bash -c 'cd ~/virelda && scripts/setup.sh --tests' >"$work/refused.log" 2>&1 || status=$?
+    cat "$work/refused.log"
+    [ "$status" -ne 0 ] || fail "scripts/setup.sh --tests did not refuse: it installed the checks' packages in place of pipewire-audio"
+    grep -q 'would remove pipewire-audio pipewire-alsa from this system' "$work/refused.log" ||
+        fail "scripts/setup.sh --tests failed otherwise than by refusing to remove pipewire-audio (above)"
+    packages | diff "$work/packages-before" - >&2 || fail "the refused set-up changed the installed packages (above)"
+    units_as_before "the refused set-up"
+    # The user makes room for the checks: PipeWire's server stays, marked as installed by hand so
+    # that nothing goes with pipewire-audio.
+    run chroot "$root" apt-mark manual pipewire-pulse wireplumber >>"$work/desktop.log" ||
+        fail "apt-mark failed in the root"
+    apt_in_root remove -y -qq pipewire-audio pipewire-alsa
+    units_as_before "removing pipewire-audio and pipewire-alsa"
+    took "the refused set-up, and pipewire-audio removed"
+fi
+
+packages >"$work/packages-before"
+history_before=$(history_size)
+if [ "$setup_only" -eq 1 ]; then
+    say "scripts/setup.sh --tests (the test command's set-up) as $user"
+    status=0
+    run in_root "$user" bash -c 'cd ~/virelda && scripts/setup.sh --tests' || status=$?
+    [ "$status" -eq 0 ] || fail "scripts/setup.sh --tests as $user failed with status $status (above)"
+    packages_only_added "$work/packages-before" "$history_before" "scripts/setup.sh --tests"
+    server_units_complete
+    units_as_before "scripts/setup.sh --tests"
+    took "scripts/setup.sh --tests as $user"
+    say "passed at ${commit:0:12} in $((SECONDS - start)) s:"
+    printf '  %s\n' "${times[@]}"
+    exit 0
+fi
 
 # --- ./scripts/test.sh and the real package installation -----------------------------------------
 say "./scripts/test.sh as $user"
-packages() { chroot "$root" dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort; }
-packages >"$work/packages-before"
 status=0
 run in_root "$user" bash -c 'cd ~/virelda && ./scripts/test.sh' || status=$?
 [ "$status" -eq 0 ] || fail "./scripts/test.sh as $user failed with status $status (above)"
-# Once run.sh has installed the packages, the test command must leave them as they are.
-packages | diff "$work/packages-before" - >&2 ||
-    fail "./scripts/test.sh changed the installed packages (above)"
+# Its set-up adds the checks' packages; the checks themselves install nothing.
+packages_only_added "$work/packages-before" "$history_before" "./scripts/test.sh"
+server_units_complete
+units_as_before "./scripts/test.sh"
 took "./scripts/test.sh as $user"
 
 say "./scripts/check-package.sh --install build/ci as $user"
 status=0
 run in_root "$user" bash -c 'cd ~/virelda && ./scripts/check-package.sh --install build/ci' || status=$?
 [ "$status" -eq 0 ] || fail "./scripts/check-package.sh --install as $user failed with status $status (above)"
+units_as_before "./scripts/check-package.sh --install"
 took "./scripts/check-package.sh --install build/ci as $user"
 
 # --- The other user ------------------------------------------------------------------------------
 clone "$other"
 say "./scripts/run.sh as $other, from a clone of its own"
 run_sh_shows_window "$other"
+units_as_before "./scripts/run.sh as $other"
 took "./scripts/run.sh as $other (builds, window)"
 
 say "passed at ${commit:0:12} in $((SECONDS - start)) s:"

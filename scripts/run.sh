@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and its sound (nothing else) and starts the window.
-# Arguments go to the program.
+# Installs what building and running the program need, if missing, builds the program and its
+# sound (nothing else) and starts the window. Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Virelda and runs every test, as many at once as there are
-# cores unless CTEST_PARALLEL_LEVEL says otherwise.
+# Installs what the build and every check need, if missing, builds Virelda and runs every test,
+# as many at once as there are cores unless CTEST_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 scripts/check-format.sh
 cmake --preset ci
 cmake --build --preset ci
