@@ -35,8 +35,6 @@ test_packages=(
     # fuzzing libsndfile's own parsers: its source and what it builds with
     dpkg-dev autoconf automake libtool libflac-dev libogg-dev libvorbis-dev libopus-dev
     libmpg123-dev libmp3lame-dev
-    # SOFA files made into HRTF data sets, and the tests' own SOFA files written with ncgen
-    libmysofa-dev netcdf-bin
     # the package check and the fresh-machine check
     file desktop-file-utils appstream lintian debootstrap
 )
