@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -232,7 +233,18 @@ int main(int argc, char *argv[])
         if (auto code = CheckName(line.device, OutputDevices(), "output devices", "output device"))
             return *code;
     }
-    if (!line.hrtf.isEmpty()) {
+    // A SOFA file of the user's, told from a set's name by its form, is made into a set once the
+    // window is up; one that is not there is refused now, as a FILE is.
+    QString hrtf = line.hrtfGiven ? line.hrtf : QString();
+    if (sound::NamesHrtfFile(line.hrtf.toStdString())) {
+        if (const base::Status readable = window::CheckReadable(line.hrtf); !readable) {
+            window::PrintError(
+                    QStringLiteral("cannot open '%1': %2")
+                            .arg(line.hrtf, QString::fromStdString(readable.error().reason)));
+            return kUsageError;
+        }
+        hrtf = QFileInfo(line.hrtf).absoluteFilePath();
+    } else if (!line.hrtf.isEmpty()) {
         if (auto code = CheckName(line.hrtf, HrtfDataSets(), "HRTF data sets", "HRTF data set"))
             return *code;
     }
@@ -261,8 +273,14 @@ int main(int argc, char *argv[])
     // A kept file that has gone is refused in the status line, and blip.wav plays.
     if (!file.isEmpty())
         frmMain.SetSoundFile(file);
+    if (!line.hrtfGiven)
+        hrtf = kept.hrtf;
+    const bool hrtfFile = sound::NamesHrtfFile(hrtf.toStdString());
     frmMain.SetOutputChoice({ (line.deviceGiven ? line.device : kept.device).toStdString(),
-                              (line.hrtfGiven ? line.hrtf : kept.hrtf).toStdString() });
+                              hrtfFile ? std::string() : hrtf.toStdString() });
+    // A kept file that has gone is refused in the status line, and the engine's own set used.
+    if (hrtfFile)
+        frmMain.SetHrtfFile(hrtf);
     window::ReportFirstPaintIfAsked(&frmMain);
     frmMain.show();
     const int code = app.exec();

@@ -183,7 +183,7 @@ void frmMain::createControls()
                      [this](const sound::OutputChoice &choice) { chooseOutput(choice); },
                      [this] { return SoundFilePath(); },
                      [this](const QString &file) { chooseSound(file); },
-                     [this] { openSoundFile(); }, forget,
+                     [this] { openSoundFile(); }, [this] { openHrtfFile(); }, forget,
                      [this] { return services_.programFolder(); },
                      [this](const std::function<base::Status()> &step) {
                          handle("lblStatus_ContextMenu", [&] {
@@ -199,6 +199,11 @@ void frmMain::createControls()
     setTabOrder(scrlElevation, lblStatus);
     picDisplay->setFocus();
     drag_ = new PlanDrag(picDisplay, scrlAngle, scrlDistance, scrlElevation);
+    hrtfJob_ = new HrtfFileJob(this, [this](const QString &file, const base::Status &made) {
+        const bool kept = keepHrtfFile_;
+        keepHrtfFile_ = false;
+        hrtfFileMade(file, made, kept);
+    });
 }
 
 void frmMain::connectHandlers()
@@ -364,7 +369,11 @@ void frmMain::dropEvent(QDropEvent *event)
     if (closed_ || path.isEmpty())
         return;
     event->acceptProposedAction();
-    chooseSound(path);
+    // A SOFA file is a head's responses to use for HRTF; anything else is taken for a sound.
+    if (sound::NamesHrtfFile(QFileInfo(path).fileName().toStdString()))
+        chooseHrtfFile(path);
+    else
+        chooseSound(path);
 }
 
 void frmMain::cmdLoad_Click()
@@ -535,6 +544,8 @@ bool frmMain::updateStatus()
     }
     if (warning)
         text += u'\n' + WarningText(*warning);
+    if (hrtfJob_ && !hrtfJob_->Making().isEmpty())
+        text += u'\n' + MakingHrtfText(hrtfJob_->Making());
     showStatus(text);
     return true;
 }
@@ -640,6 +651,65 @@ void frmMain::openSoundFile()
             return;
         openFolder_ = QFileInfo(file).absolutePath();
         chooseSound(file);
+    });
+}
+
+void frmMain::SetHrtfFile(const QString &path)
+{
+    handle("SetHrtfFile", [this, &path] {
+        keepHrtfFile_ = false;
+        // Made for the rate the scene mixes at, or for both the engine's usual ones before.
+        std::vector<int> rates { 44100, 48000 };
+        if (const base::Result<sound::SceneReport> report = life_.Report();
+            report && report.value().built && report.value().device.sampleRate > 0)
+            rates = { report.value().device.sampleRate };
+        hrtfJob_->Start(path, rates);
+        updateStatus();
+    });
+}
+
+QString frmMain::MakingHrtfFrom() const
+{
+    return hrtfJob_->Making();
+}
+
+void frmMain::chooseHrtfFile(const QString &path)
+{
+    SetHrtfFile(path);
+    keepHrtfFile_ = true;
+}
+
+void frmMain::hrtfFileMade(const QString &path, const base::Status &made, bool kept)
+{
+    handle("HrtfFileMade", [&] {
+        if (!made) {
+            // The engine's own set stays in use.
+            life_.Refused(made.error());
+            updateStatus();
+            return;
+        }
+        sound::OutputChoice choice = life_.ChosenOutput();
+        choice.hrtf = QFile::encodeName(path).toStdString();
+        if (kept)
+            chooseOutput(choice);
+        else
+            SetOutputChoice(choice);
+    });
+}
+
+void frmMain::openHrtfFile()
+{
+    handle("OpenHrtfFile", [this] {
+        QString folder = openFolder_;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        const QString file = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Open HRTF File"), folder,
+                QStringLiteral("SOFA files (*.sofa);;All files (*)"));
+        if (closed_ || file.isEmpty())
+            return;
+        openFolder_ = QFileInfo(file).absolutePath();
+        chooseHrtfFile(file);
     });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accessible_words.h"
+#include "hrtf_file_job.h"
 #include "kept_choices.h"
 #include "scene_life.h"
 #include "scene_view.h"
@@ -60,6 +61,12 @@ public:
     /// The output device and HRTF data set to play on: a built scene moves to them at once,
     /// and the next Initialise asks for them.
     void SetOutputChoice(const sound::OutputChoice &choice);
+    /// A SOFA file of the user's as the HRTF data set: its sets are made away from the window's
+    /// thread, then it is chosen as SetOutputChoice chooses a set; one that cannot be used is
+    /// refused in the status line and the engine's own set stays.
+    void SetHrtfFile(const QString &path);
+    /// The SOFA file whose sets are being made; empty when none is.
+    QString MakingHrtfFrom() const;
 
     /// The controls as setup reads them: the window's handle, the quality and every bar.
     sound::SceneSettings ReadControls() const;
@@ -153,6 +160,11 @@ private:
     /// Asks for a sound file in the desktop's file dialog: in the folder it last showed, the
     /// user's music folder the first time.
     void openSoundFile();
+    void chooseHrtfFile(const QString &path);
+    /// Asks for a SOFA file in the desktop's file dialog, as openSoundFile does for sounds.
+    void openHrtfFile();
+    /// A SOFA file's sets made (or not): chosen, and kept when the user chose it.
+    void hrtfFileMade(const QString &path, const base::Status &made, bool kept);
     void forgetChoices();
     /// Keeps the choices as they stand; a failure is told under the status.
     void keepChoices();
@@ -163,6 +175,9 @@ private:
     std::array<QLabel *, 8> lblMisc {};
     /// Where the Open dialog opens; empty for the user's music folder.
     QString openFolder_;
+    HrtfFileJob *hrtfJob_ = nullptr;
+    /// Whether the SOFA file being made was the user's choice in the window, to keep.
+    bool keepHrtfFile_ = false;
     /// Set once the window is closing or an error ended its work: handlers stop at once.
     bool closed_ = false;
     bool failed_ = false;

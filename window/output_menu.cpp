@@ -53,7 +53,10 @@ void AddChoices(QMenu *menu, const std::vector<std::string> &offered, const std:
     menu->addSeparator();
     for (const std::string &name : offered)
         add(MenuText(QString::fromStdString(name)), name);
-    if (!chosen.empty() && std::find(offered.begin(), offered.end(), chosen) == offered.end())
+    // A SOFA file of the user's goes by its name.
+    if (sound::NamesHrtfFile(chosen))
+        add(MenuText(QFileInfo(QString::fromStdString(chosen)).fileName()), chosen);
+    else if (!chosen.empty() && std::find(offered.begin(), offered.end(), chosen) == offered.end())
         add(MenuText(QString::fromStdString(chosen)) + QStringLiteral(" (not offered now)"),
             chosen);
 }
@@ -132,6 +135,10 @@ base::Status OutputMenu::open(const QPoint &at)
         choice.hrtf = name;
         hooks_.choose(choice);
     });
+    hrtfMenu->addSeparator();
+    QAction *openHrtf = hrtfMenu->addAction(QStringLiteral("Open HRTF File\u2026"));
+    openHrtf->setObjectName(QStringLiteral("openHrtfFileAction"));
+    QObject::connect(openHrtf, &QAction::triggered, menu, hooks_.openHrtfFile);
     QMenu *soundMenu = menu->addMenu(QStringLiteral("Sound"));
     soundMenu->setObjectName(QStringLiteral("soundMenu"));
     AddSounds(soundMenu, hooks_.programFolder(), hooks_.soundFile(), hooks_.chooseSoundFile);

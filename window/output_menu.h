@@ -37,6 +37,8 @@ public:
         std::function<void(const QString &)> chooseSoundFile;
         /// Asks for a sound file in the desktop's file dialog.
         std::function<void()> openSoundFile;
+        /// Asks for a SOFA file, for HRTF.
+        std::function<void()> openHrtfFile;
         /// Forgets the choices kept between runs; empty where none are kept.
         std::function<void()> forgetChoices;
         /// The program's folder, which holds the built-in sounds.

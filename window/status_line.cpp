@@ -18,7 +18,10 @@ QString Utf8(const std::string &text)
 QString HrtfOn(const sound::DeviceReport &device, const QString &why)
 {
     QString text = QStringLiteral("HRTF on");
-    if (!device.hrtfName.empty())
+    // A set made from a SOFA file of the user's goes by that file's name.
+    if (!device.hrtfFile.empty())
+        text += QStringLiteral(" (%1)").arg(QFileInfo(Utf8(device.hrtfFile)).fileName());
+    else if (!device.hrtfName.empty())
         text += QStringLiteral(" (%1)").arg(Utf8(device.hrtfName));
     if (!why.isEmpty())
         text += QStringLiteral(", ") + why;
@@ -29,9 +32,13 @@ QString HrtfOn(const sound::DeviceReport &device, const QString &why)
 /// device's rate (or could not read it).
 QString Refused(const sound::DeviceReport &device)
 {
-    if (device.asked.hrtf.empty() || device.hrtfName == device.asked.hrtf)
+    if (device.asked.hrtf.empty() || device.hrtfName == device.asked.hrtf
+        || device.hrtfFile == device.asked.hrtf)
         return {};
-    QString text = QStringLiteral(": %1 refused").arg(Utf8(device.asked.hrtf));
+    const QString asked = sound::NamesHrtfFile(device.asked.hrtf)
+            ? QFileInfo(Utf8(device.asked.hrtf)).fileName()
+            : Utf8(device.asked.hrtf);
+    QString text = QStringLiteral(": %1 refused").arg(asked);
     if (device.sampleRate > 0)
         text += QStringLiteral(", not made for %1 Hz").arg(device.sampleRate);
     return text;
@@ -125,9 +132,13 @@ QString Plainly(const base::Error &error)
         return QStringLiteral("Virelda cannot read '%1': %2.").arg(subject, reason);
     case base::ErrorKind::NoOutput:
         return QStringLiteral("Virelda cannot play: %1.").arg(reason);
+    case base::ErrorKind::Refused:
+        // A file of the user's that the engine cannot have: a SOFA file for its HRTF data set.
+        if (!subject.isEmpty())
+            return QStringLiteral("Virelda cannot use '%1' for HRTF: %2.").arg(subject, reason);
+        break;
     case base::ErrorKind::OutputLost:
     case base::ErrorKind::Gone:
-    case base::ErrorKind::Refused:
         break;
     case base::ErrorKind::Failed:
         // The module's loader names the file or library that is missing.
@@ -139,6 +150,11 @@ QString Plainly(const base::Error &error)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text + u'.';
+}
+
+QString MakingHrtfText(const QString &file)
+{
+    return QStringLiteral("Reading %1 for HRTF\u2026").arg(QFileInfo(file).fileName());
 }
 
 QString GoneText(const std::string &device)

@@ -44,6 +44,9 @@ QString WaitingText();
 /// a sound file it knows (Format not recognised)."
 QString Plainly(const base::Error &error);
 
+/// What the status line adds while a SOFA file's data sets are being made.
+QString MakingHrtfText(const QString &file);
+
 /// The warning when the output chosen by name has gone and the sound plays on the default one.
 QString GoneText(const std::string &device);
 

@@ -37,7 +37,7 @@ constexpr std::string_view kConversion = "virelda-hrtf-set-1\n";
 
 base::Error Refusal(const std::string &name, const std::string &problem)
 {
-    return { kCall, "'" + name + "' " + problem, base::ErrorKind::BadFile };
+    return { kCall, "it " + problem, base::ErrorKind::BadFile, name };
 }
 
 base::Error SystemFailure(std::string call, int error)
@@ -175,9 +175,8 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
     if (readError != 0)
         return SystemFailure("read", readError);
     const std::string said(out.begin(), out.end());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderRefused
-        && said.starts_with("'" + name + "' "))
-        return base::Error { kCall, said, base::ErrorKind::BadFile };
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReaderRefused && said.starts_with("it "))
+        return base::Error { kCall, said, base::ErrorKind::BadFile, name };
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return Refusal(name, ExitReason(status));
     // What a reader that libmysofa's fault had turned could write is checked as the engine
@@ -188,6 +187,24 @@ base::Result<std::vector<unsigned char>> RunReader(std::span<const unsigned char
 }
 
 } // namespace
+
+bool IsMadeHrtfSetName(std::string_view name)
+{
+    // "SOFA <16 hex digits> <rate> Hz", as MakeHrtfDataSet names them.
+    constexpr std::string_view kLead = "SOFA ";
+    constexpr std::string_view kTail = " Hz";
+    constexpr std::size_t kDigits = 16;
+    if (!name.starts_with(kLead) || !name.ends_with(kTail)
+        || name.size() <= kLead.size() + kDigits + 1 + kTail.size())
+        return false;
+    const std::string_view hex = name.substr(kLead.size(), kDigits);
+    const std::string_view rate = name.substr(
+            kLead.size() + kDigits + 1, name.size() - kLead.size() - kDigits - 1 - kTail.size());
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    return name[kLead.size() + kDigits] == ' ' && std::all_of(hex.begin(), hex.end(), isHex)
+            && !rate.empty() && std::all_of(rate.begin(), rate.end(), isDigit);
+}
 
 base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampleRate)
 {

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sound {
@@ -21,6 +22,10 @@ struct MadeHrtfSet
     /// False when the cache already held it, made from the same file's content at that rate.
     bool madeNow = false;
 };
+
+/// Whether a data set's name is one MakeHrtfDataSet gave: the program's own, made from a SOFA
+/// file, which the program offers under that file's name instead.
+bool IsMadeHrtfSetName(std::string_view name);
 
 /// The lowest and highest mixing rates a set is made for: what the engine mixes at.
 inline constexpr int kLowestHrtfRate = 8000;

@@ -37,7 +37,7 @@ constexpr int kGuardTaps = 2;
 
 base::Error Refusal(const std::string &name, const std::string &problem)
 {
-    return { kCall, "'" + name + "' " + problem, base::ErrorKind::BadFile };
+    return { kCall, "it " + problem, base::ErrorKind::BadFile, name };
 }
 
 std::string Degrees(double value)

@@ -22,7 +22,7 @@ constexpr const char *kCall = "ReadSofaFile";
 
 base::Error Refusal(const std::string &name, const std::string &problem)
 {
-    return { kCall, "'" + name + "' " + problem, base::ErrorKind::BadFile };
+    return { kCall, "it " + problem, base::ErrorKind::BadFile, name };
 }
 
 /// libmysofa's codes in words: why the file is not a set it can read.

@@ -2,6 +2,7 @@
 #include "audio_device.h"
 
 #include "checked_calls.h"
+#include "hrtf_data_set.h"
 #include "layer_calls.h"
 #include "openal_buffer.h"
 #include "openal_context.h"
@@ -113,9 +114,30 @@ base::Status DirectSound8::SetCooperativeLevel(std::uintptr_t windowHandle, std:
 
 base::Status DirectSound8::ChooseHrtfDataSet(const std::string &name)
 {
-    if (base::Status status = CheckOutput("ChooseHrtfDataSet", *device_); !status)
+    constexpr const char *operation = "ChooseHrtfDataSet";
+    if (base::Status status = CheckOutput(operation, *device_); !status)
         return status;
-    return device_->ChooseHrtfDataSet(name);
+    if (!NamesHrtfFile(name)) {
+        hrtfFile_.clear();
+        madeSet_.clear();
+        return device_->ChooseHrtfDataSet(name);
+    }
+    ALCint rate = 0;
+    if (base::Status status = openal::GetIntegerv(device_->Handle(), ALC_FREQUENCY, rate); !status)
+        return status.error().ForOperation(operation);
+    // A file that cannot be made into a set is a data set the engine cannot have: its own plays.
+    const base::Result<MadeHrtfSet> made = MakeHrtfDataSet(name, rate);
+    if (!made) {
+        base::Error refused = made.error().ForOperation(operation);
+        refused.kind = base::ErrorKind::Refused;
+        refused.subject = name;
+        return refused;
+    }
+    if (base::Status status = device_->ChooseHrtfDataSet(made.value().name); !status)
+        return status;
+    hrtfFile_ = name;
+    madeSet_ = made.value().name;
+    return base::Status::Ok();
 }
 
 base::Result<std::shared_ptr<DirectSoundSecondaryBuffer8>>
@@ -225,7 +247,8 @@ base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
     if (base::Status status = openal::GetIntegerv(alc, ALC_FREQUENCY, report.sampleRate); !status)
         return status.error().ForOperation(operation);
     report.hrtfRequested = device_->HrtfRequested().value_or(false);
-    report.asked = { device_->OpenedAs(), device_->ChosenHrtfDataSet() };
+    report.asked
+            = { device_->OpenedAs(), hrtfFile_.empty() ? device_->ChosenHrtfDataSet() : hrtfFile_ };
     report.loopback = device_->IsLoopback();
     report.defaultMayMove = !report.loopback && device_->OpenedAs().empty();
     if (alcIsExtensionPresent(alc, "ALC_SOFT_HRTF") == ALC_TRUE) {
@@ -234,6 +257,8 @@ base::Result<DeviceReport> DirectSound8::GetDeviceReport() const
             return status.error().ForOperation(operation);
         report.hrtf = HrtfStatusOf(hrtf);
         report.hrtfName = Text(alcGetString(alc, ALC_HRTF_SPECIFIER_SOFT));
+        if (!madeSet_.empty() && report.hrtfName == madeSet_)
+            report.hrtfFile = hrtfFile_;
     }
     return report;
 }

@@ -50,7 +50,10 @@ public:
     base::Status SetCooperativeLevel(std::uintptr_t windowHandle, std::int32_t level);
 
     /// The HRTF data set (ListHrtfDataSets) that rendering through HRTF asks for from the next
-    /// buffer on; "" leaves it to the engine. Fails for a set the engine does not offer here.
+    /// buffer on; "" leaves it to the engine. A SOFA file's path (NamesHrtfFile) asks for the
+    /// set made from it at this device's rate (MakeHrtfDataSet, at once when it was made
+    /// before). Refused for a set the engine does not offer here and for a file that cannot be
+    /// made into one.
     base::Status ChooseHrtfDataSet(const std::string &name);
 
     /// Loads a sound file into a new buffer and writes the file's format into desc.format.
@@ -82,6 +85,9 @@ public:
 private:
     std::shared_ptr<OpenAlDevice> device_;
     KeptBuffer lastLoad_;
+    /// The SOFA file the data set chosen was made from, and that set's name.
+    std::string hrtfFile_;
+    std::string madeSet_;
 };
 
 } // namespace sound

@@ -38,6 +38,8 @@ struct DeviceReport
     bool defaultMayMove = false;
     /// A device that renders into memory for the program itself: no output to lose or follow.
     bool loopback = false;
+    /// The SOFA file the data set in use was made from; empty for one of the engine's own.
+    std::string hrtfFile = {};
 };
 
 } // namespace sound

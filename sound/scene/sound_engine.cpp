@@ -1,6 +1,7 @@
 // The engine the module hands the program: the levels' own functions behind the interface.
 #include "sound_engine.h"
 
+#include "hrtf_data_set.h"
 #include "output_choice.h"
 #include "sound_file.h"
 #include "sound_scene.h"
@@ -24,7 +25,15 @@ public:
     }
     base::Result<std::vector<std::string>> ListHrtfDataSets() override
     {
-        return sound::ListHrtfDataSets();
+        base::Result<std::vector<std::string>> sets = sound::ListHrtfDataSets();
+        if (sets)
+            std::erase_if(sets.value(),
+                          [](const std::string &name) { return IsMadeHrtfSetName(name); });
+        return sets;
+    }
+    base::Status MakeHrtfDataSet(const std::string &sofaPath, int sampleRate) override
+    {
+        return sound::MakeHrtfDataSet(sofaPath, sampleRate).status();
     }
     base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents() override
     {

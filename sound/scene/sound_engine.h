@@ -86,8 +86,14 @@ public:
     virtual base::Result<std::vector<std::string>> ListOutputDevices() = 0;
     /// Whether the output device of that name is still offered; the default ("") always is.
     virtual base::Result<bool> OutputOffered(const std::string &name) = 0;
-    /// The HRTF data sets the engine offers, in its order (its default first).
+    /// The HRTF data sets the engine offers, in its order (its default first); the sets made
+    /// from SOFA files, which go by their files, left out.
     virtual base::Result<std::vector<std::string>> ListHrtfDataSets() = 0;
+    /// Makes the data set a SOFA file gives at a mixing rate, ahead of a device that asks for it
+    /// by the file (OutputChoice::hrtf); at once when it was made before. It may take a while:
+    /// a caller on the window's thread calls it from another. Kind BadFile, with the reason, for
+    /// a file that cannot be made into a set.
+    virtual base::Status MakeHrtfDataSet(const std::string &sofaPath, int sampleRate) = 0;
     /// Starts listening to the system's output changes; null where the engine tells none.
     virtual base::Result<std::unique_ptr<OutputEvents>> StartOutputEvents() = 0;
     /// Whether a sound file looks playable from its header (kind BadFile with the reason if not).

@@ -162,6 +162,10 @@ public:
     {
         return std::unique_ptr<sound::OutputEvents>();
     }
+    base::Status MakeHrtfDataSet(const std::string &sofaPath, int sampleRate) override
+    {
+        return real_.MakeHrtfDataSet(sofaPath, sampleRate);
+    }
     base::Status ExamineSoundFile(const std::string &path) override
     {
         return real_.ExamineSoundFile(path);

@@ -257,8 +257,7 @@ private slots:
         QCOMPARE(error.kind, base::ErrorKind::BadFile);
         QVERIFY2(error.reason.find(reason.toStdString()) != std::string::npos,
                  error.Describe().c_str());
-        QVERIFY2(error.reason.find("'" + path.toStdString() + "'") != std::string::npos,
-                 error.Describe().c_str());
+        QVERIFY2(error.subject == path.toStdString(), error.Describe().c_str());
         QCOMPARE(FilesUnder(home_.path()), QStringList());
     }
 
@@ -281,7 +280,8 @@ private slots:
         const base::Result<MadeHrtfSet> made = MakeHrtfDataSet(path.toStdString(), 48000);
         QVERIFY(!made);
         QCOMPARE(made.error().kind, base::ErrorKind::BadFile);
-        QVERIFY2(made.error().reason.starts_with("'" + path.toStdString() + "' "),
+        QVERIFY2(made.error().subject == path.toStdString()
+                         && made.error().reason.starts_with("it "),
                  made.error().Describe().c_str());
         qInfo("%s", made.error().reason.c_str());
         QCOMPARE(FilesUnder(home_.path()), QStringList());

@@ -38,7 +38,7 @@ private slots:
             qInfo("%s", made ? "made" : made.error().reason.c_str());
             QVERIFY2(!made, path.c_str());
             QCOMPARE(made.error().kind, base::ErrorKind::BadFile);
-            QVERIFY2(made.error().reason.starts_with("'" + path + "' "),
+            QVERIFY2(made.error().subject == path && made.error().reason.starts_with("it "),
                      made.error().Describe().c_str());
         }
         QVERIFY(QDir(home_.path()).isEmpty());
