@@ -31,3 +31,9 @@ if(BUILD_TESTING)
         PASS_REGULAR_EXPRESSION "\\| start to first paint \\| [0-9.]+ ms \\| [0-9.]+ ms \\| [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\| [0-9.]+ to [0-9.]+ \\|.*\\| peak memory at first paint \\| [0-9.]+ MB"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${VIRELDA_TEST_HOME};XDG_CONFIG_HOME=${VIRELDA_TEST_HOME}/config;XDG_RUNTIME_DIR=${VIRELDA_TEST_HOME}/runtime;ALSOFT_CONF=/dev/null;ALSOFT_DRIVERS=null")
 endif()
+# How long the window stops answering while a SOFA file becomes its HRTF data set.
+add_executable(bench_hrtf_choice ${CMAKE_CURRENT_LIST_DIR}/bench_hrtf_choice.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h ${CMAKE_CURRENT_LIST_DIR}/goal.h)
+target_compile_definitions(bench_hrtf_choice PRIVATE
+    VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}" VIRELDA_SOFA_DIR="${VIRELDA_SOFA_DIR}")
+target_link_libraries(bench_hrtf_choice PRIVATE virelda_window virelda_sound_levels)
+add_dependencies(bench_hrtf_choice blip_wav sofa_files)

@@ -227,6 +227,14 @@ base::Status SceneLife::StopPlay()
     return base::Status::Ok();
 }
 
+void SceneLife::clearWarning()
+{
+    // That the kept choices were not used holds until Initialise: a choice made at the start
+    // does not answer it.
+    if (warning_ && warning_->kind != Warning::Kind::ChoicesIgnored)
+        warning_.reset();
+}
+
 base::Status SceneLife::Apply(const std::function<base::Status(sound::Scene &)> &call)
 {
     return onScene(Step::Control, call);
@@ -243,7 +251,7 @@ base::Status SceneLife::ChooseOutput(const sound::OutputChoice &choice)
     output_ = choice;
     if (state_ == State::NotBuilt)
         return base::Status::Ok();
-    warning_.reset();
+    clearWarning();
     // While waiting it is taken up when an output is back.
     if (state_ == State::Waiting)
         return base::Status::Ok();
@@ -270,7 +278,7 @@ base::Status SceneLife::ChooseSound(const std::string &file)
             return base::Status::Ok();
         }
     }
-    warning_.reset();
+    clearWarning();
     sound_ = chosen;
     // While the mono warning is up the choice waits for the next Initialise; while waiting for
     // an output it is taken up when one is back.

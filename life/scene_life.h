@@ -137,6 +137,8 @@ private:
     base::Status refuseSound(const base::Error &error);
     void startWatch();
     base::Status release();
+    /// A new choice answers the warning of the one before.
+    void clearWarning();
 
     Services services_;
     State state_ = State::NotBuilt;

@@ -40,6 +40,9 @@ echo
 echo "## A SOFA file made into a data set (fresh processes)"
 "$bench/bench_sofa" 21
 echo
+echo "## The window's thread while a SOFA file becomes the HRTF data set (loopback, fresh processes)"
+QT_QPA_PLATFORM=offscreen "$bench/bench_hrtf_choice" 11
+echo
 echo "## Rendering (loopback device)"
 "$bench/bench_render"
 echo

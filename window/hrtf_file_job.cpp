@@ -46,7 +46,9 @@ void HrtfFileJob::run(const Request &request)
             if (!made)
                 break;
         }
-        // Queued: it runs on the window's thread, unless the job has gone by then.
+        // Queued: it runs on the window's thread, unless the job has gone by then. The analyser
+        // loses the slot object Qt makes for the call and frees with the event.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
         QMetaObject::invokeMethod(
                 this, [this, file = request.file, made] { finished(file, made); },
                 Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -138,7 +139,8 @@ base::Status OutputMenu::open(const QPoint &at)
     hrtfMenu->addSeparator();
     QAction *openHrtf = hrtfMenu->addAction(QStringLiteral("Open HRTF File\u2026"));
     openHrtf->setObjectName(QStringLiteral("openHrtfFileAction"));
-    QObject::connect(openHrtf, &QAction::triggered, menu, hooks_.openHrtfFile);
+    QObject::connect(openHrtf, &QAction::triggered, statusLine_,
+                     [this] { QTimer::singleShot(0, statusLine_, hooks_.openHrtfFile); });
     QMenu *soundMenu = menu->addMenu(QStringLiteral("Sound"));
     soundMenu->setObjectName(QStringLiteral("soundMenu"));
     AddSounds(soundMenu, hooks_.programFolder(), hooks_.soundFile(), hooks_.chooseSoundFile);
@@ -146,7 +148,11 @@ base::Status OutputMenu::open(const QPoint &at)
     QAction *open = soundMenu->addAction(QStringLiteral("Open Sound File\u2026"));
     open->setObjectName(QStringLiteral("openSoundFileAction"));
     open->setShortcut(QKeySequence::Open);
-    QObject::connect(open, &QAction::triggered, menu, hooks_.openSoundFile);
+    // Later: a dialog's own loop must not hold the menu's answer, which a screen reader that
+    // pressed the item through the accessibility bus waits for. A timer rather than a queued
+    // call, whose nested loop would hold back the events the dialog's file list waits for.
+    QObject::connect(open, &QAction::triggered, statusLine_,
+                     [this] { QTimer::singleShot(0, statusLine_, hooks_.openSoundFile); });
     if (hooks_.forgetChoices) {
         menu->addSeparator();
         QAction *forget = menu->addAction(QStringLiteral("Forget My Choices"));

@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sound {
 
@@ -206,11 +210,61 @@ bool IsMadeHrtfSetName(std::string_view name)
             && !rate.empty() && std::all_of(rate.begin(), rate.end(), isDigit);
 }
 
+namespace {
+
+/// A file as it was when its set was named: its path, size, last change and the rate.
+struct Seen
+{
+    std::string path;
+    long long size = 0;
+    long long changedNs = 0;
+    int rate = 0;
+    bool operator==(const Seen &) const = default;
+};
+
+std::optional<Seen> SeenNow(const std::string &path, int rate)
+{
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return std::nullopt;
+    return Seen { path, static_cast<long long>(now.st_size),
+                  static_cast<long long>(now.st_mtim.tv_sec) * 1'000'000'000LL
+                          + now.st_mtim.tv_nsec,
+                  rate };
+}
+
+// The sets named in this process, so that asking again for an unchanged file costs a look at it
+// rather than a read and a hash: the window asks on its own thread once the set is made.
+std::mutex gNamedMutex;
+std::vector<std::pair<Seen, MadeHrtfSet>> gNamed;
+
+} // namespace
+
 base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampleRate)
 {
     const std::string folder = base::HrtfCacheFolder();
     if (folder.empty())
         return base::Error { kCall, "no cache folder: neither XDG_CACHE_HOME nor HOME names one" };
+    const std::optional<Seen> seen = SeenNow(sofaPath, sampleRate);
+    if (seen) {
+        const std::lock_guard lock(gNamedMutex);
+        for (const auto &[named, made] : gNamed) {
+            struct stat kept {};
+            if (named == *seen && ::stat(made.path.c_str(), &kept) == 0 && S_ISREG(kept.st_mode)
+                && kept.st_size > 0) {
+                MadeHrtfSet again = made;
+                again.madeNow = false;
+                return again;
+            }
+        }
+    }
+    const auto remember = [&seen](const MadeHrtfSet &made) {
+        if (!seen)
+            return;
+        const std::lock_guard lock(gNamedMutex);
+        std::erase_if(gNamed, [&](const auto &each) { return each.first == *seen; });
+        gNamed.emplace_back(*seen, made);
+    };
     base::Result<std::vector<unsigned char>> sofa = ReadWholeFile(sofaPath);
     if (!sofa)
         return sofa.error();
@@ -224,8 +278,10 @@ base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampl
     made.path = folder + "/" + made.name + ".mhr";
     struct stat existing {};
     if (::stat(made.path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && existing.st_size > 0)
+        && existing.st_size > 0) {
+        remember(made);
         return made;
+    }
 
     base::Result<std::vector<unsigned char>> set = RunReader(sofa.value(), sofaPath, sampleRate);
     if (!set)
@@ -235,6 +291,7 @@ base::Result<MadeHrtfSet> MakeHrtfDataSet(const std::string &sofaPath, int sampl
     if (base::Status written = WriteAtomically(made.path, set.value()); !written)
         return written.error();
     made.madeNow = true;
+    remember(made);
     return made;
 }
 

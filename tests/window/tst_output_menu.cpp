@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -374,35 +375,57 @@ private slots:
             QStringList filters;
         };
         std::vector<Seen> seen;
-        const auto open = [&](const QString &choose) {
+        const auto open = [&](const QString &choose, bool byMenu) {
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window));
-            QTimer::singleShot(0, qApp, [&seen, choose] {
+            // The menu opens the dialog from the event loop, after its own answer: look for it
+            // until it is up.
+            auto answer = std::make_shared<std::function<void()>>();
+            *answer = [&seen, choose, weak = std::weak_ptr(answer)] {
                 QFileDialog *dialog = nullptr;
                 for (QWidget *widget : QApplication::topLevelWidgets()) {
                     if (auto *found = qobject_cast<QFileDialog *>(widget);
                         found && found->isVisible())
                         dialog = found;
                 }
-                if (!dialog)
-                    qFatal("no file dialog came up");
+                if (!dialog) {
+                    if (const auto again = weak.lock())
+                        QTimer::singleShot(10, qApp, [again] { (*again)(); });
+                    return;
+                }
                 seen.push_back({ dialog->directory().absolutePath(), dialog->nameFilters() });
-                dialog->selectFile(choose);
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
-            if (fromMenu) {
+                // As a user types it: the whole path into the file name, then Return.
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!name)
+                    qFatal("the file dialog has no file name field");
+                name->setText(choose);
+                QTest::keyClick(name, Qt::Key_Return);
+            };
+            QTimer::singleShot(0, qApp, [answer] { (*answer)(); });
+            if (byMenu) {
                 QMenu *sounds = Submenu(RightClick(window), "soundMenu");
                 auto *action = sounds->findChild<QAction *>(QStringLiteral("openSoundFileAction"));
                 QVERIFY(action);
+                const std::size_t before = seen.size();
                 action->trigger();
                 if (QMenu *menu = OpenMenu())
                     menu->close();
+                // The dialog comes from the event loop once the menu has answered.
+                QEventLoop loop;
+                QTimer check;
+                QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+                    if (seen.size() > before)
+                        loop.quit();
+                });
+                check.start(10);
+                QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+                loop.exec();
             } else {
                 QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
             }
         };
-        open(data_.filePath("noise.wav"));
-        QCOMPARE(seen.size(), std::size_t(1));
+        open(data_.filePath("noise.wav"), fromMenu);
+        QTRY_COMPARE(seen.size(), std::size_t(1));
         QCOMPARE(seen[0].folder, QDir(music).absolutePath());
         const QString filters = seen[0].filters.join(u'|');
         for (const char *pattern : { "*.wav", "*.flac", "*.ogg", "*.aiff" })
@@ -415,8 +438,8 @@ private slots:
                  qPrintable(StatusLine(window)->text()));
         QVERIFY(BuiltScene(window).SourceBuffer()->IsPlaying().value());
 
-        open(data_.filePath("mine.wav"));
-        QCOMPARE(seen.size(), std::size_t(2));
+        open(data_.filePath("mine.wav"), false);
+        QTRY_COMPARE(seen.size(), std::size_t(2));
         QCOMPARE(seen[1].folder, QDir(data_.path()).absolutePath());
         QCOMPARE(window.SoundFilePath(), data_.filePath("mine.wav"));
     }
@@ -459,10 +482,11 @@ private slots:
         garbled.close();
         services.kept = std::make_shared<window::KeptChoices>(file);
         window_ = std::make_unique<frmMain>(services);
-        QVERIFY2(StatusLine(*window_)->text().startsWith(
-                         "Not initialised\nThe choices kept from the last run cannot be used "
-                         "('virelda.conf': it is not a file of kept choices): the defaults are "
-                         "used."),
+        // A sound given at the start, as on the command line, does not answer it.
+        window_->SetSoundFile(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/noise.wav");
+        QVERIFY2(StatusLine(*window_)->text().endsWith(
+                         "\nThe choices kept from the last run cannot be used ('virelda.conf': it "
+                         "is not a file of kept choices): the defaults are used."),
                  qPrintable(StatusLine(*window_)->text()));
     }
 
