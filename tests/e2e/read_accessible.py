@@ -539,24 +539,34 @@ def menu(top, path):
     the one named; Right opens a submenu, Return chooses the last item."""
     status = find(top, pyatspi.ROLE_LABEL, "Sound status")
     focused = []
+    shown = []
 
     def on_focus(event):
         if event.detail1 and event.source is not None and \
                 event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
             focused.append(event.source.name)
 
+    def on_showing(event):
+        if event.detail1 and event.source is not None and \
+                event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            shown.append(event.source)
+
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
     pump(0.3)
     status.queryComponent().grabFocus()
     pump(0.3)
     key("shift+F10")
+    # The first menu lists the outputs, which loads the engine first.
+    if not pump(10, lambda: shown):
+        sys.exit("FAIL: the status line's menu did not open")
     for depth, name in enumerate(path):
         # An opened submenu puts the focus on its first item; the menu itself on none.
-        if depth == 0 or not pump(2, lambda: focused):
+        if depth == 0 or not pump(5, lambda: focused):
             key("Down")
         met = []
         while True:
-            if not pump(2, lambda: focused):
+            if not pump(5, lambda: focused):
                 sys.exit("FAIL: no menu item took the focus (met %s)" % met)
             now = focused[-1]
             focused.clear()
@@ -568,6 +578,7 @@ def menu(top, path):
             key("Down")
         key("Right" if depth < len(path) - 1 else "Return")
     pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
     print("chose " + " > ".join(path))
 
 

@@ -20,12 +20,13 @@
 #   run_forgiving.sh ... kept     first run: second and noise.wav chosen in the menu (found as
 #                          above); the next
 #                          run hears noise on second; one with --device=FIRST and the tone as
-#                          FILE hears the tone on first
+#                          FILE hears the tone on first, and keeps neither
 #   run_forgiving.sh ... gone     first run: second chosen, the tone dropped; then second is
 #                          removed and the tone deleted: the next run tells the tone refused at
 #                          start and second gone at Initialise, and plays the blip on first
-#   run_forgiving.sh ... garbled  virelda.conf is garbled: the status line says the kept choices
-#                          cannot be used, the blip plays on first, and the file is left as it was
+#   run_forgiving.sh ... garbled  virelda.conf is garbled: with --device=FIRST the status line
+#                          says the kept choices cannot be used, the blip plays on first, and the
+#                          file is left as it was
 # SERVER is pulseaudio or pipewire.
 set -euo pipefail
 program=$1
@@ -184,11 +185,15 @@ sound_in() {
         else print "unclear", levels }'
 }
 # Fails unless recording NAME holds SOUND (tone, blip, noise or silence) from a quarter second
-# on, time enough for what was just asked to reach the sink.
+# on, time enough for what was just asked to reach the sink. A PipeWire sink that has just woken
+# may first give a second of silence: a sound expected is waited for a little longer.
 #   expect_sound NAME SOUND WHAT
 expect_sound() {
     local heard
-    heard=$(sound_in "$1" $(($(recorded "$1") + bytes_per_second / 4)))
+    for _ in 1 2 3; do
+        heard=$(sound_in "$1" $(($(recorded "$1") + bytes_per_second / 4)))
+        [ "${heard%% *}" = silence ] && [ "$2" != silence ] || break
+    done
     echo "$3: $1 hears $heard"
     [ "${heard%% *}" = "$2" ] || fail "$3: $1 hears ${heard%% *}, not $2"
 }
@@ -335,11 +340,13 @@ kept)
     expect_sound second noise "the next run"
     expect_sound first silence "the next run"
     close_program
+    cp "$conf" "$work/kept"
     start_program "--device=$first_name" "$tone"
     play
     expect_sound first tone "--device=FIRST and the tone given"
     expect_sound second silence "--device=FIRST and the tone given"
     close_program
+    cmp -s "$conf" "$work/kept" || fail "the command line's choices were kept: $(paste -sd ';' "$conf")"
     ;;
 gone)
     start_program
@@ -367,13 +374,14 @@ garbled)
     cp "$conf" "$work/garbled"
     record first
     record second
-    start_program
+    # A choice on the command line is the run's alone: not one to write over the file with.
+    start_program "--device=$first_name"
     expect_status "The choices kept from the last run cannot be used ('virelda.conf': it is not a file of kept choices): the defaults are used." "at start"
     play
-    expect_sound first blip "garbled choices"
-    expect_sound second silence "garbled choices"
+    expect_sound first blip "garbled choices, --device=FIRST"
+    expect_sound second silence "garbled choices, --device=FIRST"
     close_program
-    cmp -s "$conf" "$work/garbled" || fail "virelda.conf was changed with no choice made"
+    cmp -s "$conf" "$work/garbled" || fail "virelda.conf was changed with no choice made in the window"
     ;;
 *)
     fail "unknown mode $mode"
