@@ -46,17 +46,20 @@ fail() {
     exit 1
 }
 python=/usr/bin/python3
-tools=(Xvfb xdotool pactl parecord sox dbus-launch)
-case "$server" in
-pulseaudio) tools+=(pulseaudio) ;;
-pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
-*) fail "unknown sound server $server" ;;
-esac
+# The argument mode runs the program alone, without a display or a server.
+tools=(sox)
+if [ "$mode" != argument ]; then
+    tools+=(Xvfb xdotool pactl parecord dbus-launch /usr/libexec/at-spi-bus-launcher)
+    case "$server" in
+    pulseaudio) tools+=(pulseaudio) ;;
+    pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
+    *) fail "unknown sound server $server" ;;
+    esac
+    "$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+fi
 for tool in "${tools[@]}"; do
     command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
 done
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
-"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -81,7 +84,8 @@ sox -n -r 48000 -c 1 -b 16 "$tone" synth 1 sine 250 vol 0.5 || fail "sox could n
 
 if [ "$mode" = argument ]; then
     # Without a display a program that went on to its window would end with exit 1, saying it
-    # cannot open one: exit 2 with the file's reason comes before any window.
+    # cannot open one: exit 2 with the file's reason comes before any window. The words begin
+    # as given (the system's reason for a missing file is in the user's language).
     unset DISPLAY WAYLAND_DISPLAY
     export ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
     while IFS='|' read -r file want words; do
@@ -90,11 +94,11 @@ if [ "$mode" = argument ]; then
         said=$(grep -v -e '^\[ALSOFT\]' -e '^AL lib:' -e '^Detected locale' "$work/err" || true)
         echo "virelda $file: exit $code; $said"
         [ "$code" -eq "$want" ] || fail "virelda $file: exit $code, not $want"
-        [ "$(head -n 1 <<<"$said")" = "$words" ] || fail "virelda $file said '$said', not '$words'"
+        [[ "$(head -n 1 <<<"$said")" == "$words"* ]] || fail "virelda $file said '$said', not '$words...'"
         [ ! -s "$work/out" ] || fail "virelda $file printed on standard output: $(cat "$work/out")"
     done << EOF
 bad.wav|2|virelda: cannot read 'bad.wav': it is not a sound file it knows (Format not recognised)
-gone.wav|2|virelda: cannot open 'gone.wav': No such file or directory
+gone.wav|2|virelda: cannot open 'gone.wav':
 sounds/tone.wav|1|virelda: cannot open a window: could not connect to display
 EOF
     echo "PASS: $mode"
@@ -192,7 +196,7 @@ expect_sound() {
     local heard
     for _ in 1 2 3; do
         heard=$(sound_in "$1" $(($(recorded "$1") + bytes_per_second / 4)))
-        [ "${heard%% *}" = silence ] && [ "$2" != silence ] || break
+        if [ "${heard%% *}" != silence ] || [ "$2" = silence ]; then break; fi
     done
     echo "$3: $1 hears $heard"
     [ "${heard%% *}" = "$2" ] || fail "$3: $1 hears ${heard%% *}, not $2"
