@@ -14,7 +14,8 @@
 #                          sound files; bad.wav chosen there is refused and the blip plays on;
 #                          "Open Sound File..." in the status line's menu, found with the keys
 #                          and the bus, opens it again; the tone chosen there is heard; Ctrl+O
-#                          then opens in the tone's folder, and cancelling changes nothing
+#                          then opens in the tone's folder: notes.wav there is refused, the tone
+#                          plays on
 #   run_forgiving.sh ... deleted  the tone given as FILE plays; it is deleted and Initialise
 #                          pressed: refused, the status line says why, the tone plays on
 #   run_forgiving.sh ... kept     first run: second and noise.wav chosen in the menu (found as
@@ -257,24 +258,24 @@ drop() {
     answer=$("$x_drop" "$wid" "$1") || fail "the window did not take the drop of $1: $answer"
     echo "dropped $(basename "$1"): $answer"
 }
-# The Open dialog: waits for it, checks the folder it shows (and, given a pattern, that its
-# filters offer sound files of that pattern, and all files).
-#   expect_dialog FOLDER [PATTERN]
+# The Open dialog: waits for it and prints what it shows on the bus; given a pattern, checks
+# that its filters offer sound files of that pattern, and all files.
+#   expect_dialog [PATTERN]
 expect_dialog() {
     await_box "Open Sound File"
     "$python" "$here/read_accessible.py" dialog > "$work/dialog" || fail "the dialog cannot be read"
     echo "the dialog shows $(paste -sd ';' "$work/dialog")"
-    grep -qxF "folder: $1" "$work/dialog" || fail "the dialog does not open in $1"
-    if [ -n "${2:-}" ]; then
-        grep -qE "^filter: Sound files \(.*\\$2( |\))" "$work/dialog" || fail "the dialog offers no sound files $2"
+    if [ -n "${1:-}" ]; then
+        grep -qE "^filter: Sound files \(.*\\$1( |\))" "$work/dialog" || fail "the dialog offers no sound files $1"
         grep -qxF "filter: All files (*)" "$work/dialog" || fail "the dialog offers no filter of all files"
     fi
 }
-# Types NAME into the dialog's file name field, which has the focus, and opens it.
+# Types NAME into the dialog's file name field, which has the focus, and opens it. A name
+# alone is looked for in the folder the dialog shows; not there, the dialog says so and stays.
 open_in_dialog() {
     xdotool windowfocus --sync "$box" type --delay 10 "$1"
     xdotool key Return
-    wait_until 10 "the dialog did not close on Return" shows_windows 1
+    wait_until 10 "the dialog did not take $1 (not in the folder it shows?)" shows_windows 1
 }
 refused="it is not a sound file it knows (Format not recognised)."
 
@@ -299,22 +300,26 @@ dialog)
     play
     expect_sound first blip "playing"
     cp "$work/bad.wav" "$HOME/Songs/bad.wav"
+    cp "$work/bad.wav" "$work/sounds/notes.wav"
     xdotool key ctrl+o
-    expect_dialog "$HOME/Songs" "*.wav"
+    expect_dialog "*.wav"
+    # The first time in the music folder.
     open_in_dialog bad.wav
     expect_status "Virelda cannot read 'bad.wav': $refused" "bad.wav opened"
     expect_running "bad.wav opened"
     expect_sound first blip "bad.wav opened"
     "$python" "$here/read_accessible.py" menu Sound "Open Sound File…" || fail "the menu's Open Sound File cannot be chosen"
-    expect_dialog "$HOME/Songs"
+    expect_dialog
     open_in_dialog "$tone"
     expect_status "Sound: tone.wav" "the tone opened"
     expect_sound first tone "the tone opened"
+    # Then in the folder it showed last.
     xdotool windowfocus --sync "$wid" key ctrl+o
-    expect_dialog "$work/sounds"
-    xdotool windowfocus --sync "$box" key Escape
-    wait_until 10 "the dialog did not close on Escape" shows_windows 1
-    expect_sound first tone "the dialog cancelled"
+    expect_dialog
+    open_in_dialog notes.wav
+    expect_status "Virelda cannot read 'notes.wav': $refused" "notes.wav opened"
+    expect_running "notes.wav opened"
+    expect_sound first tone "notes.wav opened"
     close_program
     ;;
 deleted)
