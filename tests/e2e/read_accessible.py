@@ -14,7 +14,7 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
   read_accessible.py menu ITEM...      opens the status line's menu with Shift+F10 and walks it
                                        with the keys to the item named, through the submenus
                                        named before it, and chooses it with Return, e.g.
-                                       menu Sound "Open Sound File..."
+                                       menu Sound "Open Sound File…"
   read_accessible.py dialog            waits for the Open Sound File dialog and prints the
                                        folder it shows and its filters, one a line:
                                        "folder: PATH", "filter: TEXT"
@@ -590,7 +590,8 @@ def dialog():
                 continue
             for top in app:
                 if top is not None and top.name == "Open Sound File":
-                    boxes = [node for node in walk(top) if node.getRole() == pyatspi.ROLE_COMBO_BOX]
+                    boxes = [node for node in walk(top)
+                             if node.getRole() == pyatspi.ROLE_COMBO_BOX]
                     if len(boxes) < 2:
                         sys.exit("FAIL: the dialog has no folder and filter boxes")
                     print("folder: " + boxes[0].name)

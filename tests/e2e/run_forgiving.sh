@@ -277,6 +277,10 @@ open_in_dialog() {
     xdotool key Return
     wait_until 10 "the dialog did not take $1 (not in the folder it shows?)" shows_windows 1
 }
+# Chooses the item named in the status line's menu, through the submenus named before it.
+choose_in_menu() {
+    "$python" "$here/read_accessible.py" menu "$@" || fail "$* cannot be chosen in the menu"
+}
 refused="it is not a sound file it knows (Format not recognised)."
 
 case "$mode" in
@@ -308,7 +312,7 @@ dialog)
     expect_status "Virelda cannot read 'bad.wav': $refused" "bad.wav opened"
     expect_running "bad.wav opened"
     expect_sound first blip "bad.wav opened"
-    "$python" "$here/read_accessible.py" menu Sound "Open Sound File…" || fail "the menu's Open Sound File cannot be chosen"
+    choose_in_menu Sound "Open Sound File…"
     expect_dialog
     open_in_dialog "$tone"
     expect_status "Sound: tone.wav" "the tone opened"
@@ -336,9 +340,9 @@ deleted)
     ;;
 kept)
     start_program
-    "$python" "$here/read_accessible.py" menu "Output device" "$second_name" || fail "second cannot be chosen"
+    choose_in_menu "Output device" "$second_name"
     wait_until 10 "the menus did not close" shows_windows 1
-    "$python" "$here/read_accessible.py" menu Sound noise.wav || fail "noise.wav cannot be chosen"
+    choose_in_menu Sound noise.wav
     wait_until 10 "the menus did not close" shows_windows 1
     close_program
     echo "kept: $(paste -sd ';' "$conf")"
@@ -359,7 +363,7 @@ kept)
     ;;
 gone)
     start_program
-    "$python" "$here/read_accessible.py" menu "Output device" "$second_name" || fail "second cannot be chosen"
+    choose_in_menu "Output device" "$second_name"
     wait_until 10 "the menus did not close" shows_windows 1
     drop "$tone"
     expect_status "Initialise loads tone.wav" "the tone dropped"
@@ -385,7 +389,8 @@ garbled)
     record second
     # A choice on the command line is the run's alone: not one to write over the file with.
     start_program "--device=$first_name"
-    expect_status "The choices kept from the last run cannot be used ('virelda.conf': it is not a file of kept choices): the defaults are used." "at start"
+    ignored="The choices kept from the last run cannot be used ('virelda.conf': it is not a file"
+    expect_status "$ignored of kept choices): the defaults are used." "at start"
     play
     expect_sound first blip "garbled choices, --device=FIRST"
     expect_sound second silence "garbled choices, --device=FIRST"
