@@ -11,6 +11,13 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
   read_accessible.py watch             the status line's words each time they change, until
                                        ended: "MS<TAB>WORDS", MS the Unix time in milliseconds,
                                        the lines of WORDS joined by " | "
+  read_accessible.py menu ITEM...      opens the status line's menu with Shift+F10 and walks it
+                                       with the keys to the item named, through the submenus
+                                       named before it, and chooses it with Return, e.g.
+                                       menu Sound "Open Sound File…"
+  read_accessible.py dialog            waits for the Open Sound File dialog and prints the
+                                       folder it shows and its filters, one a line:
+                                       "folder: PATH", "filter: TEXT"
   read_accessible.py orca LOG          with Orca writing its debug LOG: what it speaks on a Tab
                                        walk round the window (WID, from the start at the plan)
                                        and after changes by key and by the Value interface;
@@ -526,10 +533,83 @@ def watch(top):
         time.sleep(0.05)
 
 
+def menu(top, path):
+    """Opens the status line's menu with Shift+F10 and walks it with the arrow keys as a
+    screen reader's user does, going on from each item the bus tells has the focus until it is
+    the one named; Right opens a submenu, Return chooses the last item."""
+    status = find(top, pyatspi.ROLE_LABEL, "Sound status")
+    focused = []
+    shown = []
+
+    def on_focus(event):
+        if event.detail1 and event.source is not None and \
+                event.source.getRole() == pyatspi.ROLE_MENU_ITEM:
+            focused.append(event.source.name)
+
+    def on_showing(event):
+        if event.detail1 and event.source is not None and \
+                event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            shown.append(event.source)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    pump(0.3)
+    status.queryComponent().grabFocus()
+    pump(0.3)
+    key("shift+F10")
+    # The first menu lists the outputs, which loads the engine first.
+    if not pump(10, lambda: shown):
+        sys.exit("FAIL: the status line's menu did not open")
+    for depth, name in enumerate(path):
+        # An opened submenu puts the focus on its first item; the menu itself on none.
+        if depth == 0 or not pump(5, lambda: focused):
+            key("Down")
+        met = []
+        while True:
+            if not pump(5, lambda: focused):
+                sys.exit("FAIL: no menu item took the focus (met %s)" % met)
+            now = focused[-1]
+            focused.clear()
+            if now == name:
+                break
+            if now in met:
+                sys.exit("FAIL: no menu item %r, only %s" % (name, met))
+            met.append(now)
+            key("Down")
+        key("Right" if depth < len(path) - 1 else "Return")
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
+    print("chose " + " > ".join(path))
+
+
+def dialog():
+    """The Open Sound File dialog's folder (its look-in box) and filters (its file-type box)."""
+    for _ in range(100):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is None:
+                continue
+            for top in app:
+                if top is not None and top.name == "Open Sound File":
+                    boxes = [node for node in walk(top)
+                             if node.getRole() == pyatspi.ROLE_COMBO_BOX]
+                    if len(boxes) < 2:
+                        sys.exit("FAIL: the dialog has no folder and filter boxes")
+                    print("folder: " + boxes[0].name)
+                    for item in walk(boxes[-1]):
+                        if item.getRole() == pyatspi.ROLE_LIST_ITEM:
+                            print("filter: " + item.name)
+                    return
+        time.sleep(0.1)
+    sys.exit("FAIL: no dialog Open Sound File on the accessibility bus")
+
+
 def main():
     command = sys.argv[1] if len(sys.argv) > 1 else "dump"
     if command == "dump":
         dump()
+        return
+    if command == "dialog":
+        dialog()
         return
     top = window()
     if command == "check":
@@ -542,6 +622,8 @@ def main():
         orca(sys.argv[2])
     elif command == "watch":
         watch(top)
+    elif command == "menu":
+        menu(top, sys.argv[2:])
     elif command == "press":
         action = find(top, pyatspi.ROLE_PUSH_BUTTON, sys.argv[2]).queryAction()
         expect(action.doAction(0), "%s pressed" % sys.argv[2])
