@@ -114,7 +114,8 @@ frmMain::frmMain(WindowServices services)
     setWindowIcon(icon);
 
     if (services_.kept) {
-        openFolder_ = services_.kept->Kept().openFolder;
+        kept_ = services_.kept->Kept();
+        openFolder_ = kept_.openFolder;
         if (const std::optional<base::Error> &problem = services_.kept->Problem()) {
             life_.Tell({ life::Warning::Kind::ChoicesIgnored, {}, *problem });
             handle("KeptChoices", [this] { updateStatus(); });
@@ -180,7 +181,8 @@ void frmMain::createControls()
         forget = [this] { forgetChoices(); };
     new OutputMenu(lblStatus,
                    { [this] { return life_.ChosenOutput(); },
-                     [this](const sound::OutputChoice &choice) { chooseOutput(choice); },
+                     [this](const std::string &name) { chooseDevice(name); },
+                     [this](const std::string &name) { chooseHrtf(name); },
                      [this] { return SoundFilePath(); },
                      [this](const QString &file) { chooseSound(file); },
                      [this] { openSoundFile(); }, [this] { openHrtfFile(); }, forget,
@@ -610,9 +612,23 @@ void frmMain::fail(const base::Error &error)
 
 // The user's choices.
 
-void frmMain::chooseOutput(const sound::OutputChoice &choice)
+// Only what is chosen in the window is kept: what the command line gave is for its run.
+
+void frmMain::chooseDevice(const std::string &name)
 {
+    sound::OutputChoice choice = life_.ChosenOutput();
+    choice.device = name;
     SetOutputChoice(choice);
+    kept_.device = QString::fromStdString(name);
+    keepChoices();
+}
+
+void frmMain::chooseHrtf(const std::string &name)
+{
+    sound::OutputChoice choice = life_.ChosenOutput();
+    choice.hrtf = name;
+    SetOutputChoice(choice);
+    kept_.hrtf = QString::fromStdString(name);
     keepChoices();
 }
 
@@ -620,8 +636,16 @@ void frmMain::chooseSound(const QString &path)
 {
     SetSoundFile(path);
     // A file refused stays unkept as it stays unchosen.
-    if (SoundFilePath() == path)
-        keepChoices();
+    if (SoundFilePath() != path)
+        return;
+    // The built-in sounds by their names, so that they are found wherever the program is.
+    const QString folder = services_.programFolder();
+    kept_.sound = path;
+    for (const BuiltInSound &builtIn : BuiltInSounds()) {
+        if (BuiltInSoundFile(builtIn, folder) == path)
+            kept_.sound = &builtIn == &DefaultSound() ? QString() : QLatin1String(builtIn.name);
+    }
+    keepChoices();
 }
 
 void frmMain::openSoundFile()
@@ -688,12 +712,14 @@ void frmMain::hrtfFileMade(const QString &path, const base::Status &made, bool k
             updateStatus();
             return;
         }
+        const std::string name = QFile::encodeName(path).toStdString();
+        if (kept) {
+            chooseHrtf(name);
+            return;
+        }
         sound::OutputChoice choice = life_.ChosenOutput();
-        choice.hrtf = QFile::encodeName(path).toStdString();
-        if (kept)
-            chooseOutput(choice);
-        else
-            SetOutputChoice(choice);
+        choice.hrtf = name;
+        SetOutputChoice(choice);
     });
 }
 
@@ -718,6 +744,7 @@ void frmMain::forgetChoices()
     handle("ForgetChoices", [this] {
         if (!services_.kept)
             return;
+        kept_ = {};
         if (const base::Status forgotten = services_.kept->Forget(); !forgotten) {
             life_.Refused(forgotten.error());
             updateStatus();
@@ -729,16 +756,8 @@ void frmMain::keepChoices()
 {
     if (!services_.kept || closed_)
         return;
-    const QString folder = services_.programFolder();
-    QString sound = SoundFilePath();
-    for (const BuiltInSound &builtIn : BuiltInSounds()) {
-        if (BuiltInSoundFile(builtIn, folder) == sound && &builtIn != &DefaultSound())
-            sound = QLatin1String(builtIn.name);
-    }
-    const sound::OutputChoice &output = life_.ChosenOutput();
-    const Choices choices { QString::fromStdString(output.device),
-                            QString::fromStdString(output.hrtf), sound, openFolder_ };
-    if (const base::Status kept = services_.kept->Keep(choices); !kept) {
+    kept_.openFolder = openFolder_;
+    if (const base::Status kept = services_.kept->Keep(kept_); !kept) {
         life_.Refused(kept.error());
         updateStatus();
     }

@@ -155,7 +155,8 @@ private:
     std::unique_ptr<life::OutputWatch> makeWatch();
 
     // The user's choices in the window, kept for the next run.
-    void chooseOutput(const sound::OutputChoice &choice);
+    void chooseDevice(const std::string &name);
+    void chooseHrtf(const std::string &name);
     void chooseSound(const QString &path);
     /// Asks for a sound file in the desktop's file dialog: in the folder it last showed, the
     /// user's music folder the first time.
@@ -166,7 +167,7 @@ private:
     /// A SOFA file's sets made (or not): chosen, and kept when the user chose it.
     void hrtfFileMade(const QString &path, const base::Status &made, bool kept);
     void forgetChoices();
-    /// Keeps the choices as they stand; a failure is told under the status.
+    /// Keeps the choices made in the window; a failure is told under the status.
     void keepChoices();
 
     WindowServices services_;
@@ -175,6 +176,8 @@ private:
     std::array<QLabel *, 8> lblMisc {};
     /// Where the Open dialog opens; empty for the user's music folder.
     QString openFolder_;
+    /// What the kept choices file holds, with the choices made in this window.
+    Choices kept_;
     HrtfFileJob *hrtfJob_ = nullptr;
     /// Whether the SOFA file being made was the user's choice in the window, to keep.
     bool keepHrtfFile_ = false;

@@ -124,18 +124,10 @@ base::Status OutputMenu::open(const QPoint &at)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QMenu *deviceMenu = menu->addMenu(QStringLiteral("Output device"));
     deviceMenu->setObjectName(QStringLiteral("outputDeviceMenu"));
-    AddChoices(deviceMenu, devices.value(), chosen.device, [this](const std::string &name) {
-        sound::OutputChoice choice = hooks_.chosen();
-        choice.device = name;
-        hooks_.choose(choice);
-    });
+    AddChoices(deviceMenu, devices.value(), chosen.device, hooks_.chooseDevice);
     QMenu *hrtfMenu = menu->addMenu(QStringLiteral("HRTF data set"));
     hrtfMenu->setObjectName(QStringLiteral("hrtfDataSetMenu"));
-    AddChoices(hrtfMenu, sets.value(), chosen.hrtf, [this](const std::string &name) {
-        sound::OutputChoice choice = hooks_.chosen();
-        choice.hrtf = name;
-        hooks_.choose(choice);
-    });
+    AddChoices(hrtfMenu, sets.value(), chosen.hrtf, hooks_.chooseHrtf);
     hrtfMenu->addSeparator();
     QAction *openHrtf = hrtfMenu->addAction(QStringLiteral("Open HRTF File\u2026"));
     openHrtf->setObjectName(QStringLiteral("openHrtfFileAction"));

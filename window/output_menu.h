@@ -29,8 +29,9 @@ public:
     {
         /// The choice as it stands.
         std::function<sound::OutputChoice()> chosen;
-        /// Records a new choice.
-        std::function<void(const sound::OutputChoice &)> choose;
+        /// Record a new output device, a new HRTF data set ("" for the engine's choice).
+        std::function<void(const std::string &)> chooseDevice;
+        std::function<void(const std::string &)> chooseHrtf;
         /// The sound file the next Initialise loads, empty for blip.wav.
         std::function<QString()> soundFile;
         /// Records a new one.

@@ -458,10 +458,13 @@ private slots:
         frmMain &window = *window_;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // Choices made by the program (the command line's) are not the user's in the window.
+        // Choices made by the program (the command line's) are not the user's in the window,
+        // nor kept beside one the user makes there.
         window.SetOutputChoice({ {}, kOwnSet.toStdString() });
+        window.SetSoundFile(qEnvironmentVariable("VIRELDA_BIN_DIR") + "/noise.wav");
         QVERIFY(!QFileInfo::exists(file));
         Choose(RightClick(window), "hrtfDataSetMenu", kOwnSet);
+        QCOMPARE(window::KeptChoices(file).Kept(), (window::Choices { {}, kOwnSet, {}, {} }));
         Choose(RightClick(window), "soundMenu", QStringLiteral("noise.wav"));
         QVERIFY(errors_->errors.empty());
         const window::Choices kept = window::KeptChoices(file).Kept();
