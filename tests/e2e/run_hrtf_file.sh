@@ -91,9 +91,11 @@ recorded() {
 }
 grown_to() { [ "$(recorded)" -ge "$1" ]; }
 
-# The head heard in the recording's second from byte FROM, waited for: "LAG LEVEL RMS", LAG how
-# many frames the left ear's sound lags behind the right's (the cross-correlation's peak within
-# 1.5 ms either way), LEVEL how many dB softer it is, RMS the level of both (of full scale).
+# The head heard in the recording's second from byte FROM, waited for: "LAG LEVEL RMS WORDS",
+# LAG how many frames the left ear's sound lags behind the right's (the cross-correlation's peak
+# within 1.5 ms either way), LEVEL how many hundredths of a dB softer it is, RMS the level of both
+# in hundred-thousandths of full scale, and the same in words. Whole numbers, so the shell's
+# sums read them in any locale.
 ears_in() {
     local to=$(($1 + bytes_per_second))
     wait_until 10 "the recording stopped" grown_to "$to"
@@ -114,56 +116,57 @@ def correlation(lag):
     return sum(map(operator.mul, left[most:n - most], right[most - lag:n - most - lag]))
 louder, softer = rms(right), rms(left)
 level = 20 * math.log10(louder / softer) if louder > 0 and softer > 0 else 0
+both = math.sqrt((louder ** 2 + softer ** 2) / 2)
 # Nearest lags first, so that no peak at all reads as none.
 lag = max(sorted(range(-most, most + 1), key=abs), key=correlation)
-print(lag, "%.2f" % level, "%.5f" % math.sqrt((louder ** 2 + softer ** 2) / 2))
+print(lag, round(level * 100), round(both * 100000),
+      "the left ear lags %d frames (%.3f ms) and is %.2f dB softer (RMS %.5f)"
+      % (lag, lag / 48, level, both))
 EOF_EARS
 }
 
 # The head heard now, from half a second on (time enough for what was just asked to reach the
-# sink), into $lag and $level. A PipeWire sink that has just woken may first give a second of
-# silence: the sound is waited for a little longer.
+# sink), into $lag and $level (in hundredths of a dB). A PipeWire sink that has just woken may
+# first give a second of silence: the sound is waited for a little longer.
 #   hear WHAT
 lag=
 level=
 hear() {
-    local rms
+    local rms=0 words=
     for _ in 1 2 3; do
-        read -r lag level rms <<< "$(ears_in $(($(recorded) + bytes_per_second / 2)))"
-        awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' && break
+        read -r lag level rms words <<< "$(ears_in $(($(recorded) + bytes_per_second / 2)))"
+        [ "${rms:-0}" -gt 100 ] && break
     done
-    echo "$1: the left ear lags $lag frames ($(awk -v l="$lag" 'BEGIN { printf "%.3f", l / 48 }') ms) and is $level dB softer (RMS $rms)"
-    awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "$1: no sound heard"
+    echo "$1: $words"
+    [ "${rms:-0}" -gt 100 ] || fail "$1: no sound heard"
 }
 # True when $lag and $level are within a frame and a decibel of LAG and LEVEL.
 heard_as() {
-    awk -v l="$lag" -v d="$level" -v want_l="$1" -v want_d="$2" \
-        'BEGIN { exit !((l - want_l) ^ 2 <= 1 && (d - want_d) ^ 2 <= 1) }'
+    [ $(((lag - $1) ** 2)) -le 1 ] && [ $(((level - $2) ** 2)) -le 10000 ]
 }
 file_lag=53
-file_level=3
+file_level=300
 # The file's head, heard now.
 expect_files_head() {
     hear "$1"
-    heard_as "$file_lag" "$file_level" \
-        || fail "$1: not the file's head ($file_lag frames, $file_level dB)"
+    heard_as "$file_lag" "$file_level" || fail "$1: not the file's head ($file_lag frames, 3 dB)"
 }
 # The engine's own head, as the first run without a file heard it.
 engine_lag=
 engine_level=
 expect_engines_head() {
     hear "$1"
-    heard_as "$engine_lag" "$engine_level" \
-        || fail "$1: not the engine's own head ($engine_lag frames, $engine_level dB)"
+    heard_as "$engine_lag" "$engine_level" || fail "$1: not the engine's own head"
 }
-# Hears the engine's own head for the runs to come; it must be told apart from the file's.
+# Hears the engine's own head for the runs to come; it must be told apart from the file's by
+# more than two frames and a decibel.
 learn_engines_head() {
     hear "$1"
     engine_lag=$lag
     engine_level=$level
-    awk -v l="$lag" -v d="$level" -v want_l="$file_lag" -v want_d="$file_level" \
-        'BEGIN { exit !((l - want_l) ^ 2 > 4 && (d - want_d) ^ 2 > 1) }' \
-        || fail "$1: the engine's own head cannot be told from the file's"
+    if [ $(((lag - file_lag) ** 2)) -le 4 ] || [ $(((level - file_level) ** 2)) -le 10000 ]; then
+        fail "$1: the engine's own head cannot be told from the file's"
+    fi
 }
 
 # The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ...").
@@ -245,7 +248,7 @@ option)
     close_program
     [ ! -e "$conf" ] || ! grep -q '^hrtf=' "$conf" \
         || fail "the command line's file was kept: $(paste -sd ';' "$conf")"
-    echo "the cache holds: $(ls "$XDG_CACHE_HOME/virelda/hrtf" | paste -sd ';')"
+    echo "the cache holds: $(cd "$XDG_CACHE_HOME/virelda/hrtf" && printf '%s;' *)"
     "$program" --list-hrtf > "$work/sets" 2> "$work/list.log" || fail "--list-hrtf failed: $(cat "$work/list.log")"
     echo "--list-hrtf: $(paste -sd ';' "$work/sets")"
     ! grep -q '^SOFA ' "$work/sets" || fail "--list-hrtf lists the sets made from the file"
