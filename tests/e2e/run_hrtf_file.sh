@@ -3,8 +3,9 @@
 # (a null sink "first", recorded from its monitor), playing noise at High quality from its start
 # place (3 m to the right), the status line read on the accessibility bus. What the listener's
 # head is, is heard: how much later (by cross-correlation) and softer the left ear hears the
-# source than the right. The file's model head gives 53 frames (1.104 ms) and 3 dB; the engine's
-# own set, heard in a run without the file first, gives other numbers.
+# source than the right. The file's model head gives 53 frames (1.104 ms) and 3 dB, within a
+# frame and a decibel; the engine's own set, heard first with no file chosen, gives other numbers,
+# and the same again wherever the file is refused or outranked.
 #   run_hrtf_file.sh VIRELDA X_CLOSE SOFA_DIR SERVER option   --hrtf=model-head.sofa, a name in
 #                          the folder the program starts in: the file's head heard, the status
 #                          line names it, nothing is kept; --list-hrtf leaves the made sets out
