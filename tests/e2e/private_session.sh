@@ -24,13 +24,15 @@ shows_windows() {
     [ "$(xdotool search --onlyvisible --pid "$app_pid" 2> /dev/null | wc -l)" -eq "$1" ]
 }
 
-# HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR inside the run's folder, so no user setting of Qt,
-# OpenAL Soft or PulseAudio comes in.
+# HOME, its XDG folders and XDG_RUNTIME_DIR inside the run's folder, so no user setting of Qt,
+# OpenAL Soft or PulseAudio comes in (nor a user's HRTF data sets, which the engine finds under
+# XDG_DATA_HOME), and what the program makes in its cache goes nowhere else.
 use_private_home() {
     local work=$1
     mkdir -p "$work/home" "$work/runtime"
     chmod 700 "$work/runtime"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
 }
 
 # Waits for a window other than the main one ($wid), named $1; its id goes to $box.
@@ -98,6 +100,7 @@ a11y_bus_answers() {
         > /dev/null 2>&1
 }
 start_accessibility_bus() {
+    : > "$1/at-spi.log"
     /usr/libexec/at-spi-bus-launcher --launch-immediately > "$1/at-spi.log" 2>&1 &
     bus_pid=$!
     wait_until 10 "the accessibility bus did not start: $(cat "$1/at-spi.log")" a11y_bus_answers

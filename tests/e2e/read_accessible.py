@@ -7,6 +7,7 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
                                        after keys and after the Value interface, the plan's
                                        words, the status line after Initialise and Begin Play
   read_accessible.py press NAME        the action of the button NAME
+  read_accessible.py option NAME       checks the option button NAME with its action
   read_accessible.py set NAME VALUE    the value of the scroll bar NAME, in its readout's unit
   read_accessible.py watch             the status line's words each time they change, until
                                        ended: "MS<TAB>WORDS", MS the Unix time in milliseconds,
@@ -15,9 +16,9 @@ reader does. DBUS_SESSION_BUS_ADDRESS (the bus launcher's session) and DISPLAY m
                                        with the keys to the item named, through the submenus
                                        named before it, and chooses it with Return, e.g.
                                        menu Sound "Open Sound File…"
-  read_accessible.py dialog            waits for the Open Sound File dialog and prints the
-                                       folder it shows and its filters, one a line:
-                                       "folder: PATH", "filter: TEXT"
+  read_accessible.py dialog [TITLE]    waits for the Open Sound File dialog (or the one of that
+                                       title) and prints the folder it shows and its filters,
+                                       one a line: "folder: PATH", "filter: TEXT"
   read_accessible.py orca LOG          with Orca writing its debug LOG: what it speaks on a Tab
                                        walk round the window (WID, from the start at the plan)
                                        and after changes by key and by the Value interface;
@@ -582,14 +583,14 @@ def menu(top, path):
     print("chose " + " > ".join(path))
 
 
-def dialog():
-    """The Open Sound File dialog's folder (its look-in box) and filters (its file-type box)."""
+def dialog(title):
+    """An Open dialog's folder (its look-in box) and filters (its file-type box)."""
     for _ in range(100):
         for app in pyatspi.Registry.getDesktop(0):
             if app is None:
                 continue
             for top in app:
-                if top is not None and top.name == "Open Sound File":
+                if top is not None and top.name == title:
                     boxes = [node for node in walk(top)
                              if node.getRole() == pyatspi.ROLE_COMBO_BOX]
                     if len(boxes) < 2:
@@ -600,7 +601,7 @@ def dialog():
                             print("filter: " + item.name)
                     return
         time.sleep(0.1)
-    sys.exit("FAIL: no dialog Open Sound File on the accessibility bus")
+    sys.exit("FAIL: no dialog %s on the accessibility bus" % title)
 
 
 def main():
@@ -609,7 +610,7 @@ def main():
         dump()
         return
     if command == "dialog":
-        dialog()
+        dialog(sys.argv[2] if len(sys.argv) > 2 else "Open Sound File")
         return
     top = window()
     if command == "check":
@@ -627,6 +628,11 @@ def main():
     elif command == "press":
         action = find(top, pyatspi.ROLE_PUSH_BUTTON, sys.argv[2]).queryAction()
         expect(action.doAction(0), "%s pressed" % sys.argv[2])
+    elif command == "option":
+        button = find(top, pyatspi.ROLE_RADIO_BUTTON, sys.argv[2])
+        button.queryAction().doAction(0)
+        expect(pump(5, lambda: button.getState().contains(pyatspi.STATE_CHECKED)),
+               "%s is checked" % sys.argv[2])
     elif command == "set":
         bar = find_bar(top, sys.argv[2])
         bar.queryValue().currentValue = float(sys.argv[3])
