@@ -20,9 +20,10 @@
 #                                                   on and never tells of a lost output
 #   run_outputs.sh VIRELDA X_CLOSE SERVER restart_close  the server dies, the window is closed
 #                                                   while it waits: exit 0
-# SERVER is pulseaudio or pipewire. How long each change took (the goals: 1 s for the default,
-# 200 ms for a menu choice, 3 s after a server's return) is printed as "TIME: ...", a figure to
-# read rather than a pass or a fail, which a busy machine would make a matter of luck.
+# SERVER is pulseaudio or pipewire; a pulseaudio run skips (77) without the PulseAudio server.
+# How long each change took (the goals: 1 s for the default, 200 ms for a menu choice, 3 s after
+# a server's return) is printed as "TIME: ...", a figure to read rather than a pass or a fail,
+# which a busy machine would make a matter of luck.
 set -euo pipefail
 program=$1
 x_close=$2
@@ -47,7 +48,7 @@ fail() {
 python=/usr/bin/python3
 tools=(Xvfb xdotool pactl parecord sox dbus-launch)
 case "$server" in
-pulseaudio) tools+=(pulseaudio) ;;
+pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
 *) fail "unknown sound server $server" ;;
 esac
