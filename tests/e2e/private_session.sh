@@ -77,7 +77,8 @@ server_dbus_pid=
 # Ends the run as skipped (CTest's 77) when there is no PulseAudio server to start: where it
 # would take PipeWire's whole set away, scripts/setup.sh goes without it.
 skip_without_pulseaudio() {
-    command -v pulseaudio > /dev/null && return 0
+    local found
+    found=$(command -v pulseaudio) && [ -x "$found" ] && return 0
     echo "SKIP: no PulseAudio server here (pulseaudio is not installed; scripts/setup.sh goes without it where it would remove PipeWire's packages)"
     exit 77
 }
