@@ -62,8 +62,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("unreadable");
-        QTest::newRow("garbled") << QByteArray("\x01\x7f\x13 ~~ \xff\xfe binary junk\n")
-                                 << false;
+        QTest::newRow("garbled") << QByteArray("\x01\x7f\x13 ~~ \xff\xfe binary junk\n") << false;
         QTest::newRow("a section left open") << QByteArray("[choices\ndevice\n") << false;
         QTest::newRow("no permission to read")
                 << QByteArray("[choices]\ndevice=Headphones\n") << true;
