@@ -38,6 +38,8 @@ test_packages=(
     # fuzzing libsndfile's own parsers: its source and what it builds with
     dpkg-dev autoconf automake libtool libflac-dev libogg-dev libvorbis-dev libopus-dev
     libmpg123-dev libmp3lame-dev
+    # fuzzing the SOFA reader: the static libmysofa it links, built or the system's, needs zlib
+    zlib1g-dev
     # the package check and the fresh-machine check
     file desktop-file-utils appstream lintian debootstrap
 )
