@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             || sound.format.channels < 1 || sound.format.samplesPerSec < 1
             || sound.format.blockAlign < 1)
             std::abort();
-    } else if (read.error().reason.find("'blip.wav' ") != 0) {
-        // Every refusal names the file first.
+    } else if (read.error().subject != "blip.wav") {
+        // Every refusal names the file.
         std::abort();
     }
     return 0;

@@ -16,10 +16,11 @@
 # links in /etc/systemd/user and what systemctl --global is-enabled says of the servers' units
 # are as they were.
 # The PipeWire desktop has PipeWire's whole set (pipewire-audio), which conflicts with the
-# checks' pulseaudio: there the test command's set-up must refuse and change nothing; then the
-# user removes pipewire-audio and pipewire-alsa, keeping PipeWire's server, and steps 2 to 4 go on.
+# checks' pulseaudio: there the test command's set-up goes without pulseaudio and says so,
+# PipeWire's set stays, and the tests that need the PulseAudio server skip (each of them, and no
+# other test of a sound server); on the PulseAudio desktop none of them skips.
 # With --setup-only, step 2 is only the test command's set-up (scripts/setup.sh --tests), and
-# steps 3 and 4 are left out: a second desktop of the same release, proved in a few minutes.
+# steps 3 and 4 are left out: the set-up on a desktop, proved in a few minutes.
 # Debian 13 runs every step with no locale set, as a minimal system has it; Debian 12 with
 # LANG=C.UTF-8.
 # The users are root and "builder", who may use sudo. By default Debian 13 runs 1-3 as builder
@@ -446,6 +447,43 @@ packages_only_added() {
 }
 history_size() { stat -c %s "$root/var/log/apt/history.log"; }
 
+# Fails unless the set-up, whose output is LOG, went without the PulseAudio server exactly where
+# installing it would take PipeWire's whole set away; with "tests", unless the tests that need
+# that server skipped there alone: every one of them on the PipeWire desktop, none on the
+# PulseAudio one, as CTest's lines in LOG tell for each test in each of its runs.
+#   pulseaudio_kit_as_meant LOG [tests]
+installed() { chroot "$root" dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+pulseaudio_kit_as_meant() {
+    local log=$1 ended needs
+    if [ "$desktop" = pipewire ]; then
+        installed pipewire-audio && installed pipewire-alsa ||
+            fail "PipeWire's whole set is no longer installed"
+        ! installed pulseaudio || fail "the test command's set-up installed pulseaudio on the PipeWire desktop"
+        grep -q '^setup: going without pulseaudio: installing it would remove .*pipewire-audio' "$log" ||
+            fail "the test command's set-up did not say it went without pulseaudio"
+    else
+        ! grep -q '^setup: going without' "$log" || fail "the test command's set-up went without a package on the PulseAudio desktop"
+    fi
+    [ "${2:-}" = tests ] || return 0
+    # "NAME OUTCOME", one a test run: Passed, ***Skipped, ***Failed, ...
+    ended=$(sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) [ .]*\([^ ]*\).*/\1 \2/p' "$log")
+    [ -n "$ended" ] || fail "the test command's output shows no test that ended"
+    # The tests that need the PulseAudio server: its end-to-end runs, and the reliability test
+    # and the screen reader's session that start one of their own.
+    needs=$(awk '$1 ~ /_pulseaudio(_|$)/ || $1 == "tst_lost_output" || $1 == "program_accessibility_session"' <<<"$ended")
+    [ -n "$needs" ] || fail "the test command ran no test on the PulseAudio server"
+    if [ "$desktop" = pipewire ]; then
+        awk '$2 != "***Skipped"' <<<"$needs" | grep . >&2 &&
+            fail "tests that need the PulseAudio server did not skip on the PipeWire desktop (above)"
+        awk '$1 ~ /pipewire/ && $2 != "Passed"' <<<"$ended" | grep . >&2 &&
+            fail "tests on PipeWire did not pass on the PipeWire desktop (above)"
+    else
+        awk '$2 == "***Skipped"' <<<"$needs" | grep . >&2 &&
+            fail "tests that need the PulseAudio server skipped on the PulseAudio desktop (above)"
+    fi
+    say "$(wc -l <<<"$needs") runs of tests that need the PulseAudio server ended as meant on the $desktop desktop"
+}
+
 say "./scripts/run.sh as $user on the desktop"
 history_before=$(history_size)
 run_sh_shows_window "$user"
@@ -459,37 +497,18 @@ units_as_before "./scripts/run.sh"
 took "./scripts/run.sh as $user (installs, builds, window)"
 
 # --- The test command's packages -----------------------------------------------------------------
-if [ "$desktop" = pipewire ]; then
-    # Its pulseaudio conflicts with pipewire-audio and pipewire-alsa: the set-up refuses.
-    say "scripts/setup.sh --tests as $user must refuse to remove pipewire-audio"
-    packages >"$work/packages-before"
-    status=0
-    run in_root "$user" bash -c 'cd ~/virelda && scripts/setup.sh --tests' >"$work/refused.log" 2>&1 || status=$?
-    cat "$work/refused.log"
-    [ "$status" -ne 0 ] || fail "scripts/setup.sh --tests did not refuse: it installed the checks' packages in place of pipewire-audio"
-    grep -q 'would remove pipewire-audio pipewire-alsa from this system' "$work/refused.log" ||
-        fail "scripts/setup.sh --tests failed otherwise than by refusing to remove pipewire-audio (above)"
-    packages | diff "$work/packages-before" - >&2 || fail "the refused set-up changed the installed packages (above)"
-    units_as_before "the refused set-up"
-    # The user makes room for the checks: PipeWire's server stays, marked as installed by hand so
-    # that nothing goes with pipewire-audio.
-    run chroot "$root" apt-mark manual pipewire-pulse wireplumber >>"$work/desktop.log" ||
-        fail "apt-mark failed in the root"
-    apt_in_root remove -y -qq pipewire-audio pipewire-alsa
-    units_as_before "removing pipewire-audio and pipewire-alsa"
-    took "the refused set-up, and pipewire-audio removed"
-fi
-
 packages >"$work/packages-before"
 history_before=$(history_size)
 if [ "$setup_only" -eq 1 ]; then
     say "scripts/setup.sh --tests (the test command's set-up) as $user"
     status=0
-    run in_root "$user" bash -c 'cd ~/virelda && scripts/setup.sh --tests' || status=$?
+    run in_root "$user" bash -c 'set -o pipefail; cd ~/virelda && scripts/setup.sh --tests 2>&1 | tee ../setup.log' ||
+        status=$?
     [ "$status" -eq 0 ] || fail "scripts/setup.sh --tests as $user failed with status $status (above)"
     packages_only_added "$work/packages-before" "$history_before" "scripts/setup.sh --tests"
     server_units_complete
     units_as_before "scripts/setup.sh --tests"
+    pulseaudio_kit_as_meant "$root$(home_of "$user")/setup.log"
     took "scripts/setup.sh --tests as $user"
     say "passed at ${commit:0:12} in $((SECONDS - start)) s:"
     printf '  %s\n' "${times[@]}"
@@ -499,12 +518,15 @@ fi
 # --- ./scripts/test.sh and the real package installation -----------------------------------------
 say "./scripts/test.sh as $user"
 status=0
-run in_root "$user" bash -c 'cd ~/virelda && ./scripts/test.sh' || status=$?
+# Its output is kept, beside the clone, to read which tests ran.
+run in_root "$user" bash -c 'set -o pipefail; cd ~/virelda && ./scripts/test.sh 2>&1 | tee ../test.log' ||
+    status=$?
 [ "$status" -eq 0 ] || fail "./scripts/test.sh as $user failed with status $status (above)"
 # Its set-up adds the checks' packages; the checks themselves install nothing.
 packages_only_added "$work/packages-before" "$history_before" "./scripts/test.sh"
 server_units_complete
 units_as_before "./scripts/test.sh"
+pulseaudio_kit_as_meant "$root$(home_of "$user")/test.log" tests
 took "./scripts/test.sh as $user"
 
 say "./scripts/check-package.sh --install build/ci as $user"

@@ -2,7 +2,9 @@
 # Installs the Debian packages that are missing: those building and running the program need
 # (what ./scripts/run.sh calls for), and with --tests those every check needs besides (what
 # ./scripts/test.sh calls for). It removes nothing, and it leaves the sound and speech servers
-# that a user's desktop starts at login as they were.
+# that a user's desktop starts at login as they were. Where the checks' PulseAudio server would
+# take a package away (PipeWire's whole set), it goes without it, says so, and the tests that
+# need that server skip.
 # The same names serve Debian 12 and Debian 13; a release that needs its own is chosen by
 # /etc/os-release below.
 #   usage: scripts/setup.sh [--tests]
@@ -15,6 +17,8 @@ build_packages=(
     # the libraries with their headers; libx11-dev because every tree configures the end-to-end
     # tests' X tool
     qt6-base-dev libopenal-dev libsndfile1-dev libmysofa-dev libx11-dev
+    # ncgen, because every tree configures the tests' SOFA files, which it writes
+    netcdf-bin
     # what the program reads at run time: OpenAL Soft's data, the fonts the window lays out with
     libopenal-data fonts-dejavu-core fonts-dejavu-extra
 )
@@ -26,18 +30,25 @@ test_packages=(
     # both give the verdict CI gives; sanitizers and fuzzing use the release's own clang
     clang libclang-rt-dev llvm clang-format-19 clang-tidy-19
     # the end-to-end runs: an X server, sound servers (PulseAudio and PipeWire), measuring
+    # (pulseaudio-utils' pactl and parecord talk to pipewire-pulse as well)
     xvfb xauth xdotool imagemagick sox python3 pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon dbus-x11 libglib2.0-bin
     # the accessibility bus and a screen reader on it
     at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0 orca speech-dispatcher
-    # HRTF data sets in SOFA files, which the tests write with ncgen
-    netcdf-bin
     # fuzzing libsndfile's own parsers: its source and what it builds with
     dpkg-dev autoconf automake libtool libflac-dev libogg-dev libvorbis-dev libopus-dev
     libmpg123-dev libmp3lame-dev
+    # fuzzing the SOFA reader: the static libmysofa it links, built or the system's, needs zlib
+    zlib1g-dev
     # the package check and the fresh-machine check
     file desktop-file-utils appstream lintian debootstrap
 )
+
+# Checks' packages that the set-up goes without where installing them would remove a package:
+# pulseaudio conflicts with PipeWire's whole set (pipewire-audio and pipewire-alsa, as Debian's
+# GNOME has it). The tests that need the PulseAudio server then skip with the reason; those on
+# PipeWire run.
+optional_packages=(pulseaudio)
 
 # Installing a sound or speech server enables its user units for every user (links in
 # /etc/systemd/user), and two servers enabled at once race for the same socket at the next
@@ -64,6 +75,40 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+# Under -y apt makes room for a package by removing whatever conflicts with it, unasked. What
+# installing the packages given would remove, as " name name ..." (nothing when it removes
+# nothing); apt's simulation needs no root.
+removals_of() {
+    LC_ALL=C apt-get install --simulate --no-install-recommends "$@" |
+        awk '$1 == "Remv" { printf " %s", $2 }'
+}
+# The packages missing less the optional ones, to $kept; the optional ones left out to $left_out.
+without_optional() {
+    local p
+    kept=()
+    left_out=()
+    for p in "${missing[@]}"; do
+        if [[ " ${optional_packages[*]} " == *" $p "* ]]; then
+            left_out+=("$p")
+        else
+            kept+=("$p")
+        fi
+    done
+}
+going_without() {
+    echo "setup: going without ${left_out[*]}: installing it would remove$1 from this system. The tests that need the PulseAudio server skip; those on PipeWire run."
+}
+# Only optional packages missing, which this system already went without (their conflict is
+# in the package lists it has): nothing to fetch, and no sudo.
+without_optional
+if [ ${#kept[@]} -eq 0 ] && [ ${#left_out[@]} -gt 0 ]; then
+    removals=$(removals_of "${left_out[@]}" 2>/dev/null) || removals=""
+    if [ -n "$removals" ]; then
+        going_without "$removals"
+        exit 0
+    fi
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
@@ -71,11 +116,20 @@ sudo=()
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 
-# Under -y apt makes room for a package by removing whatever conflicts with it, unasked: on a
-# desktop with PipeWire's whole set (pipewire-audio, as Debian's GNOME has it), pulseaudio would
-# take pipewire-audio and pipewire-alsa away. Nothing is removed here; setup stops and says why.
-removals=$(LC_ALL=C apt-get install --simulate --no-install-recommends "${missing[@]}" |
-    awk '$1 == "Remv" { printf " %s", $2 }')
+# On a desktop with PipeWire's whole set the optional packages are left out; anything else that
+# would be removed stops the set-up, which then says why and changes nothing.
+removals=$(removals_of "${missing[@]}")
+if [ -n "$removals" ] && [ ${#left_out[@]} -gt 0 ]; then
+    removals_kept=""
+    [ ${#kept[@]} -eq 0 ] || removals_kept=$(removals_of "${kept[@]}")
+    if [ -z "$removals_kept" ]; then
+        going_without "$removals"
+        missing=("${kept[@]}")
+        removals=""
+        [ ${#missing[@]} -gt 0 ] || exit 0
+        echo "Installing: ${missing[*]}"
+    fi
+fi
 if [ -n "$removals" ]; then
     echo "setup: the packages above would remove$removals from this system (they conflict); nothing was installed or removed." >&2
     echo "setup: remove those yourself if you want the packages above here, or work on another system." >&2

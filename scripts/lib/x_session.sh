@@ -5,12 +5,15 @@
 
 # Starts Xvfb on the first free display number, points DISPLAY at it and puts its id in
 # $xvfb_pid; its log goes to WORK/xvfb.log. The screen is 1024x768x24 unless given.
+# An X server resets each time its last client leaves, as the runs' short xdotool calls do before
+# the program starts, and a client that connects meanwhile may find no display (3 of 2000 such
+# calls on a busy machine): this one never resets.
 #   start_private_x WORK [SCREEN]
 xvfb_pid=
 start_private_x() {
     local work=$1 screen=${2:-1024x768x24} fd
     exec {fd}> "$work/display"
-    Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd "$fd" -noreset -screen 0 "$screen" -nolisten tcp > "$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec {fd}>&-
     # Xvfb writes the display number once it accepts clients.

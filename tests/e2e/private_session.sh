@@ -76,6 +76,15 @@ sound_server=
 server_pids=
 server_dbus_pid=
 
+# Ends the run as skipped (CTest's 77) when there is no PulseAudio server to start: where it
+# would take PipeWire's whole set away, scripts/setup.sh goes without it.
+skip_without_pulseaudio() {
+    local found
+    found=$(command -v pulseaudio) && [ -x "$found" ] && return 0
+    echo "SKIP: no PulseAudio server here (pulseaudio is not installed; scripts/setup.sh goes without it where it would remove PipeWire's packages)"
+    exit 77
+}
+
 # Sends every client to the sockets in $XDG_RUNTIME_DIR only: a PulseAudio client to pulse/native
 # (never starting a server of its own), a PipeWire client to pipewire-0.
 # Opens the status line's menu with the keyboard and goes down its "Output device" list to the

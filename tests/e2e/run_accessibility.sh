@@ -10,6 +10,7 @@
 #   run_accessibility.sh VIRELDA X_CLOSE session  Initialise, Begin Play, a move and Stop Play
 #                                                 by accessible actions only, the sound recorded
 #                                                 on a PulseAudio null sink; then a close
+#                                                 (skipped, 77, without the PulseAudio server)
 set -euo pipefail
 program=$1
 x_close=$2
@@ -26,6 +27,7 @@ for tool in Xvfb xdotool dbus-launch sox speech-dispatcher; do
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
 "$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+[ "$mode" != session ] || skip_without_pulseaudio
 if [ "$mode" = orca ] && ! command -v orca > /dev/null; then
     echo "SKIP: Orca is not installed"
     exit 77

@@ -6,8 +6,9 @@
 #                                                   angle step: no box, the window stays and
 #                                                   waits for the server; a close: exit 0
 #   run_on_server.sh VIRELDA X_CLOSE SERVER close   the server dies, then a close: no message, exit 0
-# SERVER is pulseaudio or pipewire. OpenAL Soft chooses its backend as it would for a user; the
-# run checks that it chose the one meant for that server.
+# SERVER is pulseaudio or pipewire; a pulseaudio run skips (77) without the PulseAudio server.
+# OpenAL Soft chooses its backend as it would for a user; the run checks that it chose the one
+# meant for that server.
 set -euo pipefail
 program=$1
 x_close=$2
@@ -18,7 +19,7 @@ source "$(dirname "$0")/private_session.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 case "$server" in
-pulseaudio) tools=(pulseaudio) ;;
+pulseaudio) skip_without_pulseaudio; tools=() ;;
 pipewire) tools=(pipewire wireplumber pipewire-pulse dbus-launch) ;;
 *) fail "unknown server $server" ;;
 esac

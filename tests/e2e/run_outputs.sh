@@ -20,9 +20,10 @@
 #                                                   on and never tells of a lost output
 #   run_outputs.sh VIRELDA X_CLOSE SERVER restart_close  the server dies, the window is closed
 #                                                   while it waits: exit 0
-# SERVER is pulseaudio or pipewire. How long each change took (the goals: 1 s for the default,
-# 200 ms for a menu choice, 3 s after a server's return) is printed as "TIME: ...", a figure to
-# read rather than a pass or a fail, which a busy machine would make a matter of luck.
+# SERVER is pulseaudio or pipewire; a pulseaudio run skips (77) without the PulseAudio server.
+# How long each change took (the goals: 1 s for the default, 200 ms for a menu choice, 3 s after
+# a server's return) is printed as "TIME: ...", a figure to read rather than a pass or a fail,
+# which a busy machine would make a matter of luck.
 set -euo pipefail
 program=$1
 x_close=$2
@@ -47,8 +48,8 @@ fail() {
 python=/usr/bin/python3
 tools=(Xvfb xdotool pactl parecord sox dbus-launch)
 case "$server" in
-pulseaudio) tools+=(pulseaudio) ;;
-pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
+pulseaudio) skip_without_pulseaudio ;;
+pipewire) tools+=(pipewire wireplumber pipewire-pulse pw-metadata) ;;
 *) fail "unknown sound server $server" ;;
 esac
 for tool in "${tools[@]}"; do
@@ -263,24 +264,44 @@ note_asked() {
     asked_second=$(recorded second)
 }
 
-# Moves the program's stream to SINK as the desktop's per-application menu does. WirePlumber 0.4
-# now and then (one move in some ten on a busy machine, a plain paplay's too) leaves the stream
-# where it was although the move was accepted: the same stream is then moved again. A new
-# stream on the old sink is the program's doing, and fails.
+# Property KEY of a stream (by pactl's index) or a sink (by name), as pactl lists it.
+#   pulse_property sink-input|sink INDEX|NAME KEY
+pulse_property() {
+    LC_ALL=C pactl list "$1s" | awk -v kind="$1" -v want="$2" -v key="$3" '
+        /^[^ \t]/ { inside = kind == "sink-input" && $0 == "Sink Input #" want }
+        kind == "sink" && $1 == "Name:" { inside = $2 == want }
+        inside && $1 == key && $2 == "=" { gsub(/"/, "", $3); print $3; exit }'
+}
+# True once the program's stream STREAM plays on SINK; fails if the program opened another.
+#   stream_on SINK STREAM
+stream_on() {
+    [ "$(stream_id)" = "$2" ] || fail "the program opened a new stream on $(stream_sink) after the move to $1"
+    [ "$(stream_sink)" = "$1" ]
+}
+# Moves the program's stream to SINK as the desktop's per-application menu does, and waits until
+# the server has moved it. PulseAudio moves it before pactl returns. pipewire-pulse writes the
+# move into the session's metadata for WirePlumber to follow, but acknowledges it before that
+# write has left, and a client that disconnects at once loses it now and then, most often on a
+# busy machine: a pactl's does, a desktop's menu, connected for good, does not. On PipeWire the
+# move is written into the metadata here, as pipewire-pulse writes it (the sink's id as the
+# stream node's target.node, its serial as target.object); pw-metadata waits for the server.
 move_stream() {
-    local sink=$1 id try
+    local sink=$1 id node target serial
     id=$(stream_id)
-    for try in 1 2 3; do
-        note_asked
+    note_asked
+    if [ "$sound_server" = pipewire ]; then
+        node=$(pulse_property sink-input "$id" object.id)
+        target=$(pulse_property sink "$sink" object.id)
+        serial=$(pulse_property sink "$sink" object.serial)
+        [ -n "$node" ] && [ -n "$target" ] && [ -n "$serial" ] \
+            || fail "no PipeWire ids for the stream $id ('$node') and the sink $sink ('$target', '$serial')"
+        pw-metadata -n default "$node" target.node "$target" Spa:Id > /dev/null \
+            && pw-metadata -n default "$node" target.object "$serial" Spa:Id > /dev/null \
+            || fail "pw-metadata could not move the stream $id to $sink"
+    else
         pactl move-sink-input "$id" "$sink" || fail "pactl move-sink-input $id $sink failed"
-        for _ in $(seq 10); do
-            [ "$(stream_sink)" = "$sink" ] && return 0
-            sleep 0.1
-        done
-        [ "$(stream_id)" = "$id" ] || fail "the program opened a new stream on $(stream_sink) after the move to $sink"
-        echo "NOTE: the server left the stream on $(stream_sink) after move $try to $sink; moved again"
-    done
-    fail "the server did not move the stream to $sink"
+    fi
+    wait_until 10 "the server did not move the stream to $sink" stream_on "$sink" "$id"
 }
 
 # Sends the sound to second by COMMAND..., and checks it is heard there, first silent; the time

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program on a sound server of its own with two outputs (null sinks "first", the
 # default, and "second"), chooses the second and records both sinks' monitors while it plays:
-# the second hears the sound, the first stays silent.
+# the second hears the sound, the first stays silent. A pulseaudio run skips (77) without the
+# PulseAudio server.
 #   run_two_sinks.sh VIRELDA pulseaudio|pipewire option  chosen with --device=NAME
 #   run_two_sinks.sh VIRELDA pulseaudio|pipewire menu    chosen in the status line's menu
 set -euo pipefail
@@ -14,7 +15,7 @@ source "$(dirname "$0")/private_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tools=(Xvfb xdotool pactl parecord sox)
 case "$server" in
-pulseaudio) tools+=(pulseaudio) ;;
+pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse dbus-launch) ;;
 *) fail "unknown sound server $server" ;;
 esac

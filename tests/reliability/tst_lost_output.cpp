@@ -131,6 +131,9 @@ class TestLostOutput : public QObject
 private slots:
     void initTestCase()
     {
+        // scripts/setup.sh goes without the server where it would remove PipeWire's packages.
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            QSKIP("no PulseAudio server here (pulseaudio is not installed)");
         QVERIFY(dir_.isValid());
         QCOMPARE(qgetenv("ALSOFT_DRIVERS"), QByteArray("pulse"));
         PulseServer::PointClientsAt(dir_.path());
