@@ -17,8 +17,6 @@ build_packages=(
     # the libraries with their headers; libx11-dev because every tree configures the end-to-end
     # tests' X tool
     qt6-base-dev libopenal-dev libsndfile1-dev libmysofa-dev libx11-dev
-    # ncgen, because every tree configures the tests' SOFA files, which it writes
-    netcdf-bin
     # what the program reads at run time: OpenAL Soft's data, the fonts the window lays out with
     libopenal-data fonts-dejavu-core fonts-dejavu-extra
 )
@@ -35,6 +33,8 @@ test_packages=(
     pipewire pipewire-pulse wireplumber dbus-daemon dbus-x11 libglib2.0-bin
     # the accessibility bus and a screen reader on it
     at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0 orca speech-dispatcher
+    # HRTF data sets in SOFA files, which the tests write with ncgen
+    netcdf-bin
     # fuzzing libsndfile's own parsers: its source and what it builds with
     dpkg-dev autoconf automake libtool libflac-dev libogg-dev libvorbis-dev libopus-dev
     libmpg123-dev libmp3lame-dev
