@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // A made set is one the engine's loader takes: its header first.
         if (set.value().size() < 8 || std::memcmp(set.value().data(), "MinPHR02", 8) != 0)
             std::abort();
-    } else if (set.error().reason.find("'mine.sofa' ") != 0
-               || set.error().kind != base::ErrorKind::BadFile) {
-        // Every refusal names the file first and says it cannot be used.
+    } else if (set.error().subject != "mine.sofa" || set.error().kind != base::ErrorKind::BadFile) {
+        // Every refusal names the file and says it cannot be used.
         std::abort();
     }
     return 0;

@@ -52,7 +52,7 @@ tools=(sox)
 if [ "$mode" != argument ]; then
     tools+=(Xvfb xdotool pactl parecord dbus-launch /usr/libexec/at-spi-bus-launcher)
     case "$server" in
-    pulseaudio) tools+=(pulseaudio) ;;
+    pulseaudio) skip_without_pulseaudio ;;
     pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
     *) fail "unknown sound server $server" ;;
     esac
@@ -92,7 +92,10 @@ if [ "$mode" = argument ]; then
     while IFS='|' read -r file want words; do
         code=0
         (cd "$work" && exec "$program" "$file") > "$work/out" 2> "$work/err" || code=$?
-        said=$(grep -v -e '^\[ALSOFT\]' -e '^AL lib:' -e '^Detected locale' "$work/err" || true)
+        # Qt's own notice of a locale that is not UTF-8 (env -i gives "C") is not the program's.
+        said=$(grep -v -e '^\[ALSOFT\]' -e '^AL lib:' -e '^Detected locale' \
+            -e '^Qt depends on a UTF-8 locale' -e '^If this causes problems, reconfigure your locale' \
+            -e '^for more information\.$' "$work/err" || true)
         echo "virelda $file: exit $code; $said"
         [ "$code" -eq "$want" ] || fail "virelda $file: exit $code, not $want"
         [[ "$(head -n 1 <<<"$said")" == "$words"* ]] || fail "virelda $file said '$said', not '$words...'"

@@ -38,7 +38,7 @@ fail() {
 python=/usr/bin/python3
 tools=(Xvfb xdotool pactl parecord dbus-launch /usr/libexec/at-spi-bus-launcher)
 case "$server" in
-pulseaudio) tools+=(pulseaudio) ;;
+pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
 *) fail "unknown sound server $server" ;;
 esac
