@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the codec libraries libsndfile reads through (Ogg, FLAC, Vorbis, Opus, mpg123) that this
+# machine runs, each from its Debian source package (Debian's patches applied, configured as
+# Debian configures it), as static libraries instrumented for fuzzing as libsndfile is:
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage. The instrumented
+# libsndfile is built over them (scripts/build-instrumented-sndfile.sh calls this), so the fuzzer
+# sees inside the decoders and their stream parsers as well.
+#
+# mpg123 is built with its generic C decoder: its x86-64 assembly (what Debian ships) would be
+# out of the sanitizers' and the fuzzer's sight; the frame and tag parsers are the same C either
+# way. Where the machine's archive does not serve a codec's source, that codec is left out and
+# named in FOLDER/install/uninstrumented: libsndfile then links the system's shared library for
+# it, and scripts/check-fuzz.sh says so.
+#
+# Built once per folder; a later call with the same versions and flags returns at once.
+# Usage: scripts/build-instrumented-codecs.sh FOLDER   (the libraries go to FOLDER/install)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[[ $# -eq 1 ]] || { echo "usage: $0 FOLDER" >&2; exit 2; }
+mkdir -p "$1"
+out=$(realpath "$1")
+install=$out/install
+label="instrumented codecs"
+
+# shellcheck source=lib/debian_source.sh
+source scripts/lib/debian_source.sh
+# The installed binary package of each, in the order they are built: FLAC and Vorbis need Ogg.
+binaries=(libogg0 libopus0 libmpg123-0 libflac12 libvorbis0a)
+versions=
+for binary in "${binaries[@]}"; do
+    debian_source_of "$binary" "$label"
+    versions+=" $source_name $source_version"
+done
+
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link"
+flags+=" -fno-sanitize-recover=all"
+ignorelist=$PWD/fuzz/codecs-ignorelist.txt
+[[ -f $ignorelist ]] && flags+=" -fsanitize-ignorelist=$ignorelist"
+stamp_text="$versions $(command -v clang) $flags $(if [[ -f $ignorelist ]]; then sha256sum < "$ignorelist"; fi)"
+if [[ -f $out/stamp && $(cat "$out/stamp") == "$stamp_text" ]]; then
+    exit 0
+fi
+rm -rf "$install" "$out/stamp"
+mkdir -p "$install"
+: > "$install/uninstrumented"
+
+# The options Debian's own build passes (debian/rules of each), less what makes programs,
+# shared libraries or documentation.
+declare -A options=(
+    [libogg0]=""
+    [libopus0]="--enable-custom-modes --disable-doc --disable-extra-programs"
+    [libmpg123-0]="--enable-lfs-alias --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no
+        --enable-network=no"
+    [libflac12]="--disable-rpath --disable-xmms-plugin --disable-altivec --enable-sse
+        --disable-programs --disable-examples --disable-cpplibs --disable-doxygen-docs
+        --disable-oggtest"
+    [libvorbis0a]="--disable-oggtest --disable-docs --disable-examples"
+)
+
+# Fetches, configures, builds and installs one codec into $install; its logs stay in its folder.
+build_codec() {
+    local binary=$1 folder=$out/$1 status=0
+    mkdir -p "$folder"
+    (fetch_debian_source "$binary" "$folder" "$label") > "$folder/fetch.log" 2>&1 || status=$?
+    if [[ $status -eq 3 ]]; then
+        grep -v '^E' "$folder/fetch.log" | tail -1 >&2
+        echo "$binary" >> "$install/uninstrumented"
+        return 0
+    fi
+    [[ $status -eq 0 ]] || { cat "$folder/fetch.log" >&2; return 1; }
+    local tree
+    tree=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d | head -1)
+    [[ -x $tree/configure ]] || { echo "$label: no configure script in $tree" >&2; return 1; }
+    rm -rf "$folder/build"
+    mkdir -p "$folder/build"
+    local ogg=
+    [[ $binary == libflac12 || $binary == libvorbis0a ]] && [[ -f $install/lib/libogg.a ]] \
+        && ogg=--with-ogg=$install
+    # shellcheck disable=SC2086 # the options split on purpose
+    (cd "$folder/build" && PKG_CONFIG_PATH=$install/lib/pkgconfig "$tree/configure" \
+        --prefix="$install" --libdir="$install/lib" --enable-static --disable-shared \
+        --disable-dependency-tracking ${options[$binary]} $ogg CC=clang CFLAGS="$flags") \
+        > "$folder/configure.log" 2>&1 \
+        || { tail -30 "$folder/configure.log" >&2; echo "$label: $binary: configure failed" >&2; return 1; }
+    make -C "$folder/build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" > "$folder/build.log" 2>&1 \
+        || { tail -40 "$folder/build.log" >&2; echo "$label: $binary: build failed" >&2; return 1; }
+    make -C "$folder/build" install > "$folder/install.log" 2>&1 \
+        || { tail -30 "$folder/install.log" >&2; echo "$label: $binary: install failed" >&2; return 1; }
+    echo "$label: $binary's source built ($(grep -m1 -oE 'the source of [^ ]+ [^ ]+' "$folder/fetch.log" \
+        | cut -d' ' -f4-))"
+}
+
+echo "$label: fetching and building${versions}"
+# Ogg, Opus and mpg123 side by side, then the two that need Ogg.
+failed=0
+pids=()
+for binary in libogg0 libopus0 libmpg123-0; do
+    build_codec "$binary" &
+    pids+=("$!")
+done
+wait "${pids[0]}" || failed=1
+if [[ $failed -eq 0 ]]; then
+    pids2=()
+    for binary in libflac12 libvorbis0a; do
+        build_codec "$binary" &
+        pids2+=("$!")
+    done
+    for pid in "${pids2[@]}"; do wait "$pid" || failed=1; done
+fi
+for pid in "${pids[@]:1}"; do wait "$pid" || failed=1; done
+[[ $failed -eq 0 ]] || { echo "$label: a codec could not be built (logs in $out/*/)" >&2; exit 1; }
+# libtool's archives would name the build's paths to later links; the static archives suffice.
+find "$install/lib" -name '*.la' -delete
+echo "$stamp_text" > "$out/stamp"
+if [[ -s $install/uninstrumented ]]; then
+    echo "$label: left out, the system's shared library stands in: $(paste -sd ' ' "$install/uninstrumented")"
+fi
+echo "$label:$versions in $install"
