@@ -41,6 +41,10 @@ const std::map<QString, QString> kOutcomes = {
     // overflow an int but keep the bits meant: they play.
     { "vorbis-codebook-table-shift.ogg", "" },
     { "vorbis-packet-field-shift.ogg", "" },
+    // A-law and mu-law data whose end, from a ds64 data size near the largest 64-bit number,
+    // wraps twice: the frame count stated is absurd.
+    { "rf64-alaw-data-end-overflow.rf64", "it is too long: " },
+    { "rf64-ulaw-data-end-overflow.rf64", "it is too long: " },
     // RIFF size or data size near the largest 64-bit number: the samples there play.
     { "rf64-riff-size-overflow.rf64", "" },
     { "rf64-seek-past-the-end-overflow.rf64", "" },
