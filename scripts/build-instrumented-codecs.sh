@@ -24,8 +24,10 @@ label="instrumented codecs"
 
 # shellcheck source=lib/debian_source.sh
 source scripts/lib/debian_source.sh
-# The installed binary package of each, in the order they are built: FLAC and Vorbis need Ogg.
-binaries=(libogg0 libopus0 libmpg123-0 libflac12 libvorbis0a)
+# Each by its development package, whose source is the runtime library's and whose name is the
+# same on every release (the runtime's is not: libflac12, libmpg123-0t64). FLAC and Vorbis need
+# Ogg.
+binaries=(libogg-dev libopus-dev libmpg123-dev libflac-dev libvorbis-dev)
 versions=
 for binary in "${binaries[@]}"; do
     debian_source_of "$binary" "$label"
@@ -47,14 +49,14 @@ mkdir -p "$install"
 # The options Debian's own build passes (debian/rules of each), less what makes programs,
 # shared libraries or documentation.
 declare -A options=(
-    [libogg0]=""
-    [libopus0]="--enable-custom-modes --disable-doc --disable-extra-programs"
-    [libmpg123-0]="--enable-lfs-alias --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no
+    [libogg-dev]=""
+    [libopus-dev]="--enable-custom-modes --disable-doc --disable-extra-programs"
+    [libmpg123-dev]="--enable-lfs-alias --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no
         --enable-network=no"
-    [libflac12]="--disable-rpath --disable-xmms-plugin --disable-altivec --enable-sse
+    [libflac-dev]="--disable-rpath --disable-xmms-plugin --disable-altivec --enable-sse
         --disable-programs --disable-examples --disable-cpplibs --disable-doxygen-docs
         --disable-oggtest"
-    [libvorbis0a]="--disable-oggtest --disable-docs --disable-examples"
+    [libvorbis-dev]="--disable-oggtest --disable-docs --disable-examples"
 )
 
 # Fetches, configures, builds and installs one codec into $install; its logs stay in its folder.
@@ -74,7 +76,7 @@ build_codec() {
     rm -rf "$folder/build"
     mkdir -p "$folder/build"
     local ogg=
-    [[ $binary == libflac12 || $binary == libvorbis0a ]] && [[ -f $install/lib/libogg.a ]] \
+    [[ $binary == libflac-dev || $binary == libvorbis-dev ]] && [[ -f $install/lib/libogg.a ]] \
         && ogg=--with-ogg=$install
     # shellcheck disable=SC2086 # the options split on purpose
     (cd "$folder/build" && PKG_CONFIG_PATH=$install/lib/pkgconfig "$tree/configure" \
@@ -94,14 +96,14 @@ echo "$label: fetching and building${versions}"
 # Ogg, Opus and mpg123 side by side, then the two that need Ogg.
 failed=0
 pids=()
-for binary in libogg0 libopus0 libmpg123-0; do
+for binary in libogg-dev libopus-dev libmpg123-dev; do
     build_codec "$binary" &
     pids+=("$!")
 done
 wait "${pids[0]}" || failed=1
 if [[ $failed -eq 0 ]]; then
     pids2=()
-    for binary in libflac12 libvorbis0a; do
+    for binary in libflac-dev libvorbis-dev; do
         build_codec "$binary" &
         pids2+=("$!")
     done

@@ -66,8 +66,8 @@ for codec in HAVE_EXTERNAL_XIPH_LIBS HAVE_MPEG; do
 done
 # Each codec from its instrumented archive, unless its source could not be had: the system's
 # shared library then stands in (FOLDER/codecs/install/uninstrumented names it).
-declare -A package_of=([FLAC]=libflac12 [OGG]=libogg0 [OPUS]=libopus0 [MPG123]=libmpg123-0
-    [Vorbis_Vorbis]=libvorbis0a [Vorbis_Enc]=libvorbis0a)
+declare -A package_of=([FLAC]=libflac-dev [OGG]=libogg-dev [OPUS]=libopus-dev [MPG123]=libmpg123-dev
+    [Vorbis_Vorbis]=libvorbis-dev [Vorbis_Enc]=libvorbis-dev)
 for library in "${!package_of[@]}"; do
     found=$(sed -nE "s/^${library}_LIBRARY:FILEPATH=//p" "$out/build/CMakeCache.txt")
     if [[ $found != "$codecs"/lib/*.a ]] \

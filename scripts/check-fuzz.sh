@@ -39,9 +39,9 @@ cmake --build "$build" --target fuzz_sound_file make_corpus
 codecs=$build/libsndfile/codecs/install
 uninstrumented=$(paste -sd ' ' "$codecs/uninstrumented")
 loaded=$(ldd "$build/fuzz/fuzz_sound_file" | awk '{ print $1 }')
-declare -A package_of=([libsndfile]=libsndfile1 [libFLAC]=libflac12 [libogg]=libogg0
-    [libvorbis]=libvorbis0a [libvorbisenc]=libvorbis0a [libvorbisfile]=libvorbis0a
-    [libopus]=libopus0 [libmpg123]=libmpg123-0)
+declare -A package_of=([libsndfile]=libsndfile1 [libFLAC]=libflac-dev [libogg]=libogg-dev
+    [libvorbis]=libvorbis-dev [libvorbisenc]=libvorbis-dev [libvorbisfile]=libvorbis-dev
+    [libopus]=libopus-dev [libmpg123]=libmpg123-dev)
 for library in "${!package_of[@]}"; do
     if grep -qE "^$library\.so" <<< "$loaded" && ! grep -qw "${package_of[$library]}" <<< "$uninstrumented"; then
         echo "fuzz check: the fuzz target loads a shared $library"

@@ -27,6 +27,9 @@ const std::map<QString, QString> kOutcomes = {
     { "aiff-ima-adpcm-frame-count-overflow.aiff", "it is not a sound file it knows (" },
     // The data offset plus the data size overflows.
     { "au-data-size-overflow.au", "it is not a sound file it knows (" },
+    // A FLAC comment of no length, passed to memchr as a null pointer and a length of 0; the
+    // frames after it are damaged.
+    { "flac-empty-comment-memchr.flac", "it cannot be decoded (" },
     // FLAC subframes whose samples, rebuilt from a fixed or a linear predictor in 32 bits,
     // overflow: the frames decode to noise, fail their check and are dropped.
     { "flac-fixed-restore-overflow.flac", "it cannot be decoded (" },
