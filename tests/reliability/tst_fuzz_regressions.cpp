@@ -41,9 +41,8 @@ const std::map<QString, QString> kOutcomes = {
     // Channels times frames times bytes per sample overflows.
     { "mat4-data-size-overflow.mat", "it is not a sound file it knows (" },
     // Vorbis codebooks, read from the packet and built into lookup tables with shifts that
-    // overflow an int but keep the bits meant: they play.
-    { "vorbis-codebook-table-shift.ogg", "" },
-    { "vorbis-packet-field-shift.ogg", "" },
+    // overflow an int but keep the bits meant, as in every Vorbis file: it plays.
+    { "vorbis-codebook-shifts.ogg", "" },
     // A-law and mu-law data whose end, from a ds64 data size near the largest 64-bit number,
     // wraps twice: the frame count stated is absurd.
     { "rf64-alaw-data-end-overflow.rf64", "it is too long: " },
