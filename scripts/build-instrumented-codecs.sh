@@ -37,9 +37,10 @@ done
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link"
 flags+=" -fno-sanitize-recover=all"
 ignorelist=$PWD/fuzz/codecs-ignorelist.txt
-[[ -f $ignorelist ]] && flags+=" -fsanitize-ignorelist=$ignorelist"
-stamp_text="$versions $(command -v clang) $flags $(if [[ -f $ignorelist ]]; then sha256sum < "$ignorelist"; fi)"
-if [[ -f $out/stamp && $(cat "$out/stamp") == "$stamp_text" ]]; then
+flags+=" -fsanitize-ignorelist=$ignorelist"
+# The stamp names what was built: other versions, other flags or a changed ignore list rebuild.
+stamp_text="$versions $(command -v clang) $flags $(sha256sum < "$ignorelist")"
+if [[ -f $out/stamp && $(cat "$out/stamp") == "$stamp_text" && -f $install/uninstrumented ]]; then
     exit 0
 fi
 rm -rf "$install" "$out/stamp"
@@ -47,7 +48,7 @@ mkdir -p "$install"
 : > "$install/uninstrumented"
 
 # The options Debian's own build passes (debian/rules of each), less what makes programs,
-# shared libraries or documentation.
+# shared libraries or documentation; mpg123's library is built without audio output or network.
 declare -A options=(
     [libogg-dev]=""
     [libopus-dev]="--enable-custom-modes --disable-doc --disable-extra-programs"
