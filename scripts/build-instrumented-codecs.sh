@@ -73,6 +73,11 @@ build_codec() {
     [[ $status -eq 0 ]] || { cat "$folder/fetch.log" >&2; return 1; }
     local tree
     tree=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d | head -1)
+    # A source without its generated configure script gets one as Debian's build would make it.
+    if [[ ! -x $tree/configure && -f $tree/configure.ac ]]; then
+        (cd "$tree" && autoreconf -fi) > "$folder/autoreconf.log" 2>&1 \
+            || { tail -20 "$folder/autoreconf.log" >&2; echo "$label: $binary: autoreconf failed" >&2; return 1; }
+    fi
     [[ -x $tree/configure ]] || { echo "$label: no configure script in $tree" >&2; return 1; }
     rm -rf "$folder/build"
     mkdir -p "$folder/build"
