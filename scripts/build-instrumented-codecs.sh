@@ -12,7 +12,8 @@
 # named in FOLDER/install/uninstrumented: libsndfile then links the system's shared library for
 # it, and scripts/check-fuzz.sh says so.
 #
-# Built once per folder; a later call with the same versions and flags returns at once.
+# Needs autoconf, automake and libtool (scripts/setup.sh --tests installs them). Built once per
+# folder; a later call with the same versions and flags returns at once.
 # Usage: scripts/build-instrumented-codecs.sh FOLDER   (the libraries go to FOLDER/install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,8 +74,20 @@ build_codec() {
     [[ $status -eq 0 ]] || { cat "$folder/fetch.log" >&2; return 1; }
     local tree
     tree=$(find "$folder/source" -mindepth 1 -maxdepth 1 -type d | head -1)
-    # A source without its generated configure script gets one as Debian's build would make it.
-    if [[ ! -x $tree/configure && -f $tree/configure.ac ]]; then
+    # Where Debian's patches change a build file (a Makefile.am, configure.ac, a macro), the
+    # build files are made anew, as Debian's build does (dh_autoreconf): make would otherwise
+    # call the automake version that made the tarball, which the machine may not have. The
+    # others build from the files they ship, which need nothing more (mpg123's would need
+    # libltdl's macros to be made anew).
+    local patch touched=0
+    if [[ -f $tree/debian/patches/series ]]; then
+        while read -r patch _; do
+            [[ -z $patch || $patch == \#* ]] && continue
+            grep -qE '^\+\+\+ [^ ]*(Makefile\.am|configure\.ac|\.m4)([[:space:]]|$)' \
+                "$tree/debian/patches/$patch" && touched=1
+        done < "$tree/debian/patches/series"
+    fi
+    if [[ $touched -eq 1 ]]; then
         (cd "$tree" && autoreconf -fi) > "$folder/autoreconf.log" 2>&1 \
             || { tail -20 "$folder/autoreconf.log" >&2; echo "$label: $binary: autoreconf failed" >&2; return 1; }
     fi

@@ -69,7 +69,8 @@ done
 declare -A package_of=([FLAC]=libflac-dev [OGG]=libogg-dev [OPUS]=libopus-dev [MPG123]=libmpg123-dev
     [Vorbis_Vorbis]=libvorbis-dev [Vorbis_Enc]=libvorbis-dev)
 for library in "${!package_of[@]}"; do
-    found=$(sed -nE "s/^${library}_LIBRARY:FILEPATH=//p" "$out/build/CMakeCache.txt")
+    # (The name's case differs between releases: MPG123_LIBRARY, mpg123_LIBRARY.)
+    found=$(sed -nE "s/^${library}_LIBRARY:FILEPATH=//Ip" "$out/build/CMakeCache.txt" | head -1)
     if [[ $found != "$codecs"/lib/*.a ]] \
         && ! grep -qxF "${package_of[$library]}" "$codecs/uninstrumented"; then
         echo "instrumented libsndfile: $library is $found, not the instrumented archive in" \
