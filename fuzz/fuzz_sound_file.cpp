@@ -17,9 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             || sound.format.channels < 1 || sound.format.samplesPerSec < 1
             || sound.format.blockAlign < 1)
             std::abort();
-    } else if (read.error().subject != "blip.wav") {
-        // Every refusal names the file.
-        std::abort();
+    } else {
+        // Every refusal is of the file named, as a bad file, with a reason.
+        const base::Error &error = read.error();
+        if (error.subject != "blip.wav" || error.kind != base::ErrorKind::BadFile
+            || error.reason.empty())
+            std::abort();
     }
     return 0;
 }

@@ -9,7 +9,9 @@
 # whose report begins inside libmysofa (its own functions, by the archive's symbols) is the
 # library's: the program reads SOFA files in a process of its own (virelda-sofa-reader), which
 # such a fault ends without harm to it, so it is counted and kept but fails the check only with
-# --strict. libmysofa 1.3.1 (Debian 12) shows such faults within seconds.
+# --strict. libmysofa 1.3.1 (Debian 12) shows such faults within seconds. A hang is replayed
+# until its stack shows where its time goes; one that does not repeat alone (the machine was
+# busy) is named and fails the check only with --strict.
 # Usage: scripts/check-fuzz-sofa.sh [--minutes N] [--jobs J] [--strict] [build folder]
 #   (build folder: build/fuzz unless told). One minute in one process unless told otherwise
 #   (scripts/check-fuzz.sh runs it so).
@@ -84,6 +86,7 @@ first_frame() {
 }
 ours=()
 theirs=()
+stalled=()
 mkdir -p "$work/libmysofa-faults"
 for input in "$work"/artifacts/*; do
     [[ -f $input ]] || continue
@@ -91,8 +94,25 @@ for input in "$work"/artifacts/*; do
     kind=$(basename "$input" | cut -d- -f1)
     if [[ $kind == timeout ]]; then
         # A hang's own report may have no stack: stopped from outside, the sanitizer prints one.
-        ASAN_OPTIONS=handle_abort=1 timeout -s ABRT 15 "$build/fuzz/fuzz_sofa_file" -timeout=0 \
-            "$input" > "$replay" 2>&1 || true
+        # The fuzzer's limit is in wall-clock time, so on a busy machine an input that is only
+        # slow (libmysofa 1.3.1 spends 8 to 12 s in gcolRead on some) can pass it and then end on
+        # its own within the replay's; it is then stopped again halfway through its own run
+        # time, so the stack shows where that time goes, as a hang's does. One that ends alone
+        # within 2 s, a fifth of the fuzzer's limit, is no slow input: the machine stalled it.
+        limit=15
+        while :; do
+            begin=$(date +%s%N)
+            stopped=0
+            ASAN_OPTIONS=handle_abort=1 timeout -s ABRT "$limit" "$build/fuzz/fuzz_sofa_file" \
+                -timeout=0 "$input" > "$replay" 2>&1 || [[ $? -ne 124 ]] || stopped=1
+            took=$(($(date +%s%N) - begin))
+            [[ $stopped -eq 0 && -z $(first_frame "$replay") ]] || break
+            if [[ $took -lt 2000000000 ]]; then
+                stalled+=("timeout that did not repeat, ending alone in $((took / 1000000)) ms: $input")
+                continue 2
+            fi
+            limit=$(awk -v ns="$took" 'BEGIN { printf "%.2f", ns / 2e9 }')
+        done
     else
         timeout 300 "$build/fuzz/fuzz_sofa_file" -timeout=10 -rss_limit_mb=2048 "$input" \
             > "$replay" 2>&1 || true
@@ -115,8 +135,12 @@ if [[ ${#theirs[@]} -gt 0 ]]; then
     printf '%s\n' "${theirs[@]}" | sort | uniq -c | sed 's/^/  /'
     echo "  inputs in $work/libmysofa-faults; keep a new kind in fuzz/sofa-regressions/libmysofa/"
 fi
-if [[ ${#ours[@]} -gt 0 || ( $strict -eq 1 && ${#theirs[@]} -gt 0 ) ]]; then
-    printf '  %s\n' "${ours[@]}"
+if [[ ${#stalled[@]} -gt 0 ]]; then
+    echo "sofa fuzz check: ${#stalled[@]} input(s) timed out only while the machine was busy:"
+    printf '  %s\n' "${stalled[@]}"
+fi
+if [[ ${#ours[@]} -gt 0 || ( $strict -eq 1 && $((${#theirs[@]} + ${#stalled[@]})) -gt 0 ) ]]; then
+    [[ ${#ours[@]} -eq 0 ]] || printf '  %s\n' "${ours[@]}"
     echo "Replay one with: $build/fuzz/fuzz_sofa_file FILE; keep it in fuzz/sofa-regressions/."
     echo "sofa fuzz check: FAILED (exit $status, ${#ours[@]} fault(s) of ours; $summary)"
     exit 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the sound file reader, with libsndfile's own parsers instrumented beneath it, starting
-# from fresh seed files and the kept regression inputs; fails if any input crashes it, leaks,
-# hangs, exhausts memory or draws any sanitizer report, whether or not the report stopped it.
+# Fuzzes the sound file reader, with libsndfile's own parsers and the codec libraries it reads
+# through (FLAC, Ogg, Vorbis, Opus, mpg123) instrumented beneath it, starting from fresh seed
+# files and the kept regression inputs; fails if any input crashes it, leaks, hangs, exhausts
+# memory or draws any sanitizer report, whether or not the report stopped it.
 # Usage: scripts/check-fuzz.sh [--minutes N] [--sofa-minutes N] [--jobs J] [build folder]
 #   (build folder: build/fuzz unless told)
 #   One minute in one process unless told otherwise. With --jobs above 1 the run goes on past a
@@ -32,11 +33,23 @@ cmake --preset fuzz -B "$build" -DVIRELDA_FUZZ_SNDFILE="$(realpath "$build")/lib
     > "$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; echo "fuzz check: configure failed"; exit 1; }
 cmake --build "$build" --target fuzz_sound_file make_corpus
-# Only the instrumented library may be inside: a shared libsndfile would hide the parsers again.
-if readelf -d "$build/fuzz/fuzz_sound_file" | grep -q 'NEEDED.*libsndfile'; then
-    echo "fuzz check: the fuzz target loads a shared libsndfile"
-    exit 1
-fi
+# Only the instrumented libraries may be inside: a shared libsndfile or codec library, loaded
+# directly or by another library, would hide its parsers again. A codec whose source the archive
+# did not serve is the exception, and is named.
+codecs=$build/libsndfile/codecs/install
+uninstrumented=$(paste -sd ' ' "$codecs/uninstrumented")
+loaded=$(ldd "$build/fuzz/fuzz_sound_file" | awk '{ print $1 }')
+declare -A package_of=([libsndfile]=libsndfile1 [libFLAC]=libflac-dev [libogg]=libogg-dev
+    [libvorbis]=libvorbis-dev [libvorbisenc]=libvorbis-dev [libvorbisfile]=libvorbis-dev
+    [libopus]=libopus-dev [libmpg123]=libmpg123-dev)
+for library in "${!package_of[@]}"; do
+    if grep -qE "^$library\.so" <<< "$loaded" && ! grep -qw "${package_of[$library]}" <<< "$uninstrumented"; then
+        echo "fuzz check: the fuzz target loads a shared $library"
+        exit 1
+    fi
+done
+[[ -z $uninstrumented ]] || echo "fuzz check: uninstrumented, the archive does not serve their" \
+    "source: $uninstrumented"
 
 # The fuzzer grows the corpus it is given: it works on a copy, so every run starts the same.
 rm -rf "$build/corpus-seed" "$build/corpus" "$build/artifacts"
@@ -45,7 +58,9 @@ cp fuzz/regressions/* "$build/corpus-seed/"
 cp -r "$build/corpus-seed" "$build/corpus"
 mkdir -p "$build/artifacts"
 
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+# The tests' leak suppressions, and the names the same leaks have in a static link.
+cat tests/lsan.supp fuzz/lsan.supp > "$build/lsan.supp"
+export LSAN_OPTIONS=suppressions=$(realpath "$build")/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 parallel=()
 [[ $jobs -gt 1 ]] && parallel=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)

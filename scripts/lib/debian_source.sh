@@ -88,24 +88,29 @@ EOF
     mkdir -p "$out/source"
     if ! (cd "$out/source" && APT_CONFIG=$apt/first.conf apt-get -q source \
         "$source_name=$source_version") > "$out/apt-source.log" 2>&1; then
-        # A mirror may lack the .dsc while holding the two tarballs, which apt has already
-        # checked against the hashes in the archive's signed index: unpack those and apply
-        # Debian's patches as dpkg-source would.
-        local orig debian dsc
-        orig=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.orig.tar.*" | head -1)
+        # A mirror may lack the .dsc, or the upstream tarball's signature (.asc), while holding
+        # the two tarballs, which apt has already checked against the hashes in the archive's
+        # signed index: unpack those and apply Debian's patches as dpkg-source would.
+        local orig debian
+        orig=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.orig.tar.*" ! -name '*.asc' \
+            | head -1)
         debian=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.debian.tar.*" | head -1)
-        dsc=$(find "$out/source" -maxdepth 1 -name "${source_name}_*.dsc" | head -1)
         if [[ -z $orig || -z $debian ]] && grep -q '404' "$out/apt-source.log"; then
             grep -E '^(E|Err):' "$out/apt-source.log" >&2 || true
             echo "$label: the archive does not serve the source of $source_name $source_version" >&2
             exit 3
         fi
-        if [[ -n $dsc || -z $orig || -z $debian ]]; then
+        # What it failed to fetch: only a .dsc or a signature allows going on.
+        local failed
+        failed=$(grep -E '^E: Failed to fetch [a-z]+://' "$out/apt-source.log" || true)
+        if [[ -z $orig || -z $debian || -z $failed ]] \
+            || grep -vqE '^E: Failed to fetch [^ ]+\.(dsc|asc) ' <<< "$failed"; then
             cat "$out/apt-source.log"
             echo "$label: apt-get source failed" >&2
             exit 1
         fi
-        echo "$label: the archive has no .dsc; unpacking the checked tarballs"
+        echo "$label: the archive has not got $(grep -oE '[^/ ]+\.(dsc|asc) ' <<< "$failed" \
+            | tr -d ' ' | paste -sd ' '); unpacking the checked tarballs"
         local upstream=${source_version#*:}
         local tree=$out/source/$source_name-${upstream%-*}
         mkdir -p "$tree"

@@ -20,18 +20,33 @@ namespace {
 
 /// What each kept input must do: play (no reason), or be refused with a reason that begins with
 /// this text. Every input in the folder needs its line here. Each tripped a
-/// sanitizer inside libsndfile's parsers (see fuzz/sndfile-ignorelist.txt) or in our reader.
+/// sanitizer inside libsndfile's parsers (see fuzz/sndfile-ignorelist.txt), inside the codec
+/// libraries it reads through (fuzz/codecs-ignorelist.txt) or in our reader.
 const std::map<QString, QString> kOutcomes = {
     // The frame count, from a data offset pushed far past the end, overflows.
     { "aiff-ima-adpcm-frame-count-overflow.aiff", "it is not a sound file it knows (" },
     // The data offset plus the data size overflows.
     { "au-data-size-overflow.au", "it is not a sound file it knows (" },
+    // A FLAC comment of no length, passed to memchr as a null pointer and a length of 0; the
+    // frames after it are damaged.
+    { "flac-empty-comment-memchr.flac", "it cannot be decoded (" },
+    // FLAC subframes whose samples, rebuilt from a fixed or a linear predictor in 32 bits,
+    // overflow: the frames decode to noise, fail their check and are dropped.
+    { "flac-fixed-restore-overflow.flac", "it cannot be decoded (" },
+    { "flac-lpc-restore-overflow.flac", "it cannot be decoded (" },
     // Headers that fail to decode; libsndfile 1.2.0 leaks their stream description.
     { "ogg-vorbis-bad-setup-header-leak.ogg", "it is not a sound file it knows (" },
     // Bytes per sample times a negative channel count overflows.
     { "mat4-channel-count-overflow.mat", "it is not a sound file it knows (" },
     // Channels times frames times bytes per sample overflows.
     { "mat4-data-size-overflow.mat", "it is not a sound file it knows (" },
+    // Vorbis codebooks, read from the packet and built into lookup tables with shifts that
+    // overflow an int but keep the bits meant, as in every Vorbis file: it plays.
+    { "vorbis-codebook-shifts.ogg", "" },
+    // A-law and mu-law data whose end, from a ds64 data size near the largest 64-bit number,
+    // wraps twice: the frame count stated is absurd.
+    { "rf64-alaw-data-end-overflow.rf64", "it is too long: " },
+    { "rf64-ulaw-data-end-overflow.rf64", "it is too long: " },
     // RIFF size or data size near the largest 64-bit number: the samples there play.
     { "rf64-riff-size-overflow.rf64", "" },
     { "rf64-seek-past-the-end-overflow.rf64", "" },
