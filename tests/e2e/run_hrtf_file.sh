@@ -184,7 +184,8 @@ status_has() { status_now | grep -qF -- "$1"; }
 status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
 # Fails unless the status line comes to hold TEXT.
 expect_status() {
-    wait_until 10 "$2: the status line does not say '$1'" status_has "$1"
+    # A set is made by a process of its own, which a loaded machine can hold up for seconds.
+    wait_until 30 "$2: the status line does not say '$1'" status_has "$1"
     echo "$2: the status line says: $(status_now)"
 }
 # The HRTF line of the status line.

@@ -104,6 +104,9 @@ file)
     xdotool key alt+i
     await_box error
     xdotool windowfocus --sync "$box" key Return
+    # Keys to the window are lost while the modal box is still up: a loaded machine can take a
+    # while to close it.
+    wait_until 10 "the warning's box did not close" shows_windows 1
     xdotool windowfocus --sync "$wid" key alt+b
     sound_seconds=0.5
     await_sound played_levels
