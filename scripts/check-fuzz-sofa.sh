@@ -92,8 +92,10 @@ for input in "$work"/artifacts/*; do
     [[ -f $input ]] || continue
     replay=$input.log
     kind=$(basename "$input" | cut -d- -f1)
-    if [[ $kind == timeout ]]; then
+    if [[ $kind == timeout || $kind == slow ]]; then
         # A hang's own report may have no stack: stopped from outside, the sanitizer prints one.
+        # A slow unit (past the fuzzer's 10 s report of slow inputs, within its limit) is replayed
+        # the same way, so the stack says whose the time is.
         # The fuzzer's limit is in wall-clock time, so on a busy machine an input that is only
         # slow (libmysofa 1.3.1 spends 8 to 12 s in gcolRead on some) can pass it and then end on
         # its own within the replay's; it is then stopped again halfway through its own run
