@@ -1,8 +1,8 @@
 // CPU of the window's thread for Initialise clicked in the real window (offscreen, blip.wav, the
 // start settings, OpenAL Soft's null output as the default one), against the same scene set up
 // in plain OpenAL Soft and libsndfile calls (raw_openal initialise). Each process does two: a
-// fresh process's first, and a second on the built scene (the reference closes its first and
-// sets up again). The two programs run in pairs of fresh processes, taking turns to go first;
+// fresh process's first, and a second on the built scene, which both replace, closing the first
+// one's device. The two programs run in pairs of fresh processes, taking turns to go first;
 // the figures are the medians of the paired ratios with their interquartile ranges.
 //   bench_initialise_cpu [PAIRS]
 //   bench_initialise_cpu trial   one window: prints the CPU ms of its two Initialises

@@ -45,7 +45,16 @@ start_window() {
     pids+=("$pid")
     echo "$pid"
 }
-window_of() { timeout 15 xdotool search --sync --pid "$1" --name "$2" | head -n 1; }
+# A search fails now and then while Qt makes and drops windows of its own at start: look again.
+window_of() {
+    local wid
+    for _ in $(seq 75); do
+        wid=$(xdotool search --pid "$1" --name "$2" 2> /dev/null | head -n 1) || true
+        [ -n "$wid" ] && { echo "$wid"; return; }
+        sleep 0.2
+    done
+    fail "no window named $2 of process $1 within 15 s"
+}
 
 keys=()
 for _ in $(seq "$steps"); do keys+=(Right); done

@@ -9,9 +9,9 @@
 //       plays a looping tone like the program's sound on the default output, as Medium
 //       quality does (HRTF, linear resampling), until it is stopped
 //   raw_openal initialise FILE
-//       sets up the program's scene from FILE on the default output twice (the second after
-//       closing the first), as Initialise does with the start settings; prints the CPU ms of
-//       this thread for each
+//       sets up the program's scene from FILE on the default output twice, the second
+//       replacing the first (its device closed), as Initialise does with the start settings;
+//       prints the CPU ms of this thread for each
 #include "raw_openal.h"
 #include "latency_probe.h"
 #include "spectrum.h"
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -159,13 +160,16 @@ bool SetUp(const char *file, RawScene &scene)
 int Initialise(const char *file)
 {
     double ms[2] = {};
+    std::unique_ptr<RawScene> built;
     for (double &each : ms) {
-        RawScene scene;
+        auto scene = std::make_unique<RawScene>();
         const double start = ThreadCpuMs();
-        if (!SetUp(file, scene)) {
+        if (!SetUp(file, *scene)) {
             std::fprintf(stderr, "raw_openal: the scene could not be set up from %s\n", file);
             return 1;
         }
+        // A setup on a built scene replaces it, as Initialise does: the old one goes too.
+        built = std::move(scene);
         each = ThreadCpuMs() - start;
     }
     std::printf("%.3f %.3f\n", ms[0], ms[1]);

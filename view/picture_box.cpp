@@ -84,7 +84,10 @@ QSize PictureBox::sizeHint() const
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    // A drawing call shows again only a part of the drawing area, where the border, all outside
+    // it, would be clipped away whole.
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     fitImage();
     QPainter painter(this);
     if (painter.isActive())

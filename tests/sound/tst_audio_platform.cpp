@@ -73,6 +73,7 @@ private slots:
     void twoDevicesInARow();
     void hrtfRefused();
     void defaultOutput();
+    void openedForAnAlgorithm();
     void loadsOfOneFile_data();
     void loadsOfOneFile();
     void keptBufferGoesLast_data();
@@ -361,7 +362,8 @@ void TestAudioPlatform::rejects_data()
     row(
             "apply deferred", [](auto &s) { return s.source->SetPosition(1, 0, 0, 1); },
             "DS3D_IMMEDIATE");
-    row("volume above 0", [](auto &s) { return s.buffer->SetVolume(1); }, "outside -10000..0");
+    row(
+            "volume above 0", [](auto &s) { return s.buffer->SetVolume(1); }, "outside -10000..0");
     row(
             "volume below -10000", [](auto &s) { return s.buffer->SetVolume(-10001); },
             "outside -10000..0");
@@ -406,7 +408,8 @@ void TestAudioPlatform::rejects_data()
     row(
             "cursor past the sound",
             [](auto &s) { return s.buffer->SetCurrentPosition(kRate * 4); }, "outside the sound");
-    row("play flags unknown", [](auto &s) { return s.buffer->Play(2); }, "DSBPLAY_LOOPING");
+    row(
+            "play flags unknown", [](auto &s) { return s.buffer->Play(2); }, "DSBPLAY_LOOPING");
     row(
             "no window", [](auto &s) { return s.device->SetCooperativeLevel(0, DSSCL_PRIORITY); },
             "no window");
@@ -604,6 +607,31 @@ void TestAudioPlatform::hrtfRefused()
     std::vector<float> stereo(2 * 2048);
     VERIFY_OK(device.value()->RenderLoopback(stereo));
     QVERIFY(*std::max_element(stereo.begin(), stereo.end()) > 0.1f);
+}
+
+void TestAudioPlatform::openedForAnAlgorithm()
+{
+    // Setup opens its device for the algorithm its second load asks for: HRTF from the start,
+    // kept by the first load (the service's default), given up only by a buffer asking for
+    // panning.
+    for (const std::shared_ptr<DirectX8> &root :
+         { DirectX8::CreateLoopback(kRate), DirectX8::Create() }) {
+        auto device = root->DirectSoundCreate("", DS3DALG_HRTF_LIGHT);
+        QVERIFY2(device.ok(), device.ok() ? "" : device.error().Describe().c_str());
+        QVERIFY(device.value()->HrtfEnabled());
+        DSBUFFERDESC desc;
+        desc.flags = DSBCAPS_CTRL3D;
+        auto first = device.value()->CreateSoundBufferFromFile(noise_, desc);
+        QVERIFY(first.ok());
+        QVERIFY(device.value()->HrtfEnabled());
+        QCOMPARE(first.value()->GetResamplerName().value(), std::string("Linear"));
+        desc.algorithm3D = DS3DALG_NO_VIRTUALIZATION;
+        QVERIFY(device.value()->CreateSoundBufferFromFile(noise_, desc).ok());
+        QVERIFY(!device.value()->HrtfEnabled());
+    }
+    const auto unknown = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("", "DS3DALG_NONE");
+    QVERIFY(!unknown.ok());
+    QCOMPARE(unknown.error().call, std::string("DirectSoundCreate"));
 }
 
 void TestAudioPlatform::defaultOutput()
