@@ -45,11 +45,12 @@ start_window() {
     pids+=("$pid")
     echo "$pid"
 }
-# A search fails now and then while Qt makes and drops windows of its own at start: look again.
+# The window on screen: Qt makes windows of its own, unmapped, and a search fails now and then
+# while it makes and drops them at start: look again.
 window_of() {
     local wid
     for _ in $(seq 75); do
-        wid=$(xdotool search --pid "$1" --name "$2" 2> /dev/null | head -n 1) || true
+        wid=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2> /dev/null | head -n 1) || true
         [ -n "$wid" ] && { echo "$wid"; return; }
         sleep 0.2
     done
@@ -70,6 +71,7 @@ per_step_us() {
     # What the last keys queued is drawn.
     sleep 0.2
     after=$(cpu_ns "$pid")
+    [ "$after" -gt "$before" ] || fail "process $pid used no CPU: the keys did not reach it"
     awk -v d=$((after - before)) -v n=$((2 * steps)) 'BEGIN { printf "%.1f\n", d / 1e3 / n }'
 }
 

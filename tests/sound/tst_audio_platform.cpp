@@ -362,8 +362,7 @@ void TestAudioPlatform::rejects_data()
     row(
             "apply deferred", [](auto &s) { return s.source->SetPosition(1, 0, 0, 1); },
             "DS3D_IMMEDIATE");
-    row(
-            "volume above 0", [](auto &s) { return s.buffer->SetVolume(1); }, "outside -10000..0");
+    row("volume above 0", [](auto &s) { return s.buffer->SetVolume(1); }, "outside -10000..0");
     row(
             "volume below -10000", [](auto &s) { return s.buffer->SetVolume(-10001); },
             "outside -10000..0");
@@ -408,8 +407,7 @@ void TestAudioPlatform::rejects_data()
     row(
             "cursor past the sound",
             [](auto &s) { return s.buffer->SetCurrentPosition(kRate * 4); }, "outside the sound");
-    row(
-            "play flags unknown", [](auto &s) { return s.buffer->Play(2); }, "DSBPLAY_LOOPING");
+    row("play flags unknown", [](auto &s) { return s.buffer->Play(2); }, "DSBPLAY_LOOPING");
     row(
             "no window", [](auto &s) { return s.device->SetCooperativeLevel(0, DSSCL_PRIORITY); },
             "no window");
