@@ -93,9 +93,9 @@ std::string LoadAverage()
 
 void Row(const char *what, const std::vector<double> &own, const std::vector<double> &raw)
 {
-    std::vector<double> ratios;
+    std::vector<double> ratios(own.size());
     for (std::size_t i = 0; i < own.size(); ++i)
-        ratios.push_back(own[i] / raw[i]);
+        ratios[i] = own[i] / raw[i];
     const double ratio = Quantile(ratios, 0.5);
     std::printf("| %s | %.2f ms | %.2f ms | %.2f | %.2f to %.2f | at most %.1f | %s |\n", what,
                 Quantile(own, 0.5), Quantile(raw, 0.5), ratio, Quantile(ratios, 0.25),

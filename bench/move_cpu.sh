@@ -101,7 +101,7 @@ for round in $(seq "$rounds"); do
         a=$(per_step_us "$app_pid" "$app_wid"); p=$(per_step_us "$plain_pid" "$plain_wid")
     fi
     echo "$a $p" >> "$work/scene"
-    kill "$app_pid" "$plain_pid"
+    kill "$app_pid" "$plain_pid" 2> /dev/null || true
     wait "$app_pid" "$plain_pid" 2> /dev/null || true
 done
 
