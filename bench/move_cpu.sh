@@ -2,10 +2,11 @@
 # CPU of one step of the Angle bar held down (a Right or Left key every 20 ms, as a key repeats
 # when held), in the real program under a private X server, against the same controls built
 # plainly (plain_form move: the bar, its readout and a plan painted anew, nothing else). All
-# threads of each process count. Each round starts both afresh and measures one after the other,
-# taking turns to go first, both on one core; the figure is the median of the rounds' ratios with
-# their interquartile range. The second row has the program's scene built (Alt+I on OpenAL
-# Soft's null output, whose mixer then runs too), against the plain program again.
+# threads of each process count, less what the same process uses over as long a time without
+# keys. Each round starts both afresh and measures one after the other, taking turns to go first,
+# both on one core; the figure is the median of the rounds' ratios with their interquartile
+# range. The second row has the program's scene built (Alt+I on OpenAL Soft's null output, whose
+# mixer then runs all the time), against the plain program again.
 #   move_cpu.sh VIRELDA PLAIN_FORM [ROUNDS]
 set -euo pipefail
 program=$1
@@ -61,18 +62,31 @@ keys=()
 for _ in $(seq "$steps"); do keys+=(Right); done
 for _ in $(seq "$steps"); do keys+=(Left); done
 
-# CPU microseconds per step of the bar in the process PID, whose window WID has the bar focused.
+now_ns() { date +%s%N; }
+
+# CPU microseconds per step of the bar in the process PID, whose window WID has the bar focused,
+# less what the process uses meanwhile without keys (a built scene's mixer runs all the time):
+# that is measured over 2 s first and counted for as long as the keys took.
 per_step_us() {
-    local pid=$1 wid=$2 before after
+    local pid=$1 wid=$2 before after idle0 idle1 t0 t1
     xdotool windowfocus --sync "$wid"
     sleep 0.3
+    idle0=$(cpu_ns "$pid")
+    t0=$(now_ns)
+    sleep 2
+    idle1=$(cpu_ns "$pid")
+    t1=$(now_ns)
     before=$(cpu_ns "$pid")
+    local k0 k1
+    k0=$(now_ns)
     xdotool key --delay "$delay_ms" "${keys[@]}"
     # What the last keys queued is drawn.
     sleep 0.2
+    k1=$(now_ns)
     after=$(cpu_ns "$pid")
     [ "$after" -gt "$before" ] || fail "process $pid used no CPU: the keys did not reach it"
-    awk -v d=$((after - before)) -v n=$((2 * steps)) 'BEGIN { printf "%.1f\n", d / 1e3 / n }'
+    awk -v d=$((after - before)) -v i=$((idle1 - idle0)) -v ti=$((t1 - t0)) -v tk=$((k1 - k0)) \
+        -v n=$((2 * steps)) 'BEGIN { printf "%.1f\n", (d - i * tk / ti) / 1e3 / n }'
 }
 
 # Pairs of figures, one line per round: program, plain.
