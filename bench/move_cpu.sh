@@ -100,6 +100,12 @@ for round in $(seq "$rounds"); do
     # The program starts with the plan focused; the Angle bar is next in the Tab order.
     xdotool windowfocus --sync "$app_wid" key Tab
     sleep 0.3
+    # Every value once unmeasured, so that neither pays for its first drawing of a readout's
+    # glyphs (or any other first use) in the figures.
+    for wid in "$app_wid" "$plain_wid"; do
+        xdotool windowfocus --sync "$wid" key --delay 5 "${keys[@]}"
+    done
+    sleep 0.3
     if [ $((round % 2)) -eq 1 ]; then
         a=$(per_step_us "$app_pid" "$app_wid"); p=$(per_step_us "$plain_pid" "$plain_wid")
     else
