@@ -21,6 +21,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+    stop_private_x
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,8 +32,6 @@ fail() {
 }
 # shellcheck source=../scripts/lib/x_session.sh
 source "$(dirname "$0")/../scripts/lib/x_session.sh"
-start_private_x "$work"
-pids+=("$xvfb_pid")
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work" QT_QPA_PLATFORM=xcb
 export ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null
@@ -92,6 +91,8 @@ per_step_us() {
 # Pairs of figures, one line per round: program, plain.
 : > "$work/bare" && : > "$work/scene"
 for round in $(seq "$rounds"); do
+    # An X server of the round's own: nothing of the last round's clients reaches this one's.
+    start_private_x "$work"
     app_pid=$(start_window "$program")
     plain_pid=$(start_window "$plain" move)
     app_wid=$(window_of "$app_pid" '^Virelda$')
@@ -122,7 +123,8 @@ for round in $(seq "$rounds"); do
     fi
     echo "$a $p" >> "$work/scene"
     kill "$app_pid" "$plain_pid" 2> /dev/null || true
-    wait "$app_pid" "$plain_pid" 2> /dev/null || true
+    while kill -0 "$app_pid" 2> /dev/null || kill -0 "$plain_pid" 2> /dev/null; do sleep 0.1; done
+    stop_private_x
 done
 
 # Median and quartiles of a column of numbers.
