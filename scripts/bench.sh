@@ -41,7 +41,7 @@ echo "## Initialise (loopback device, fresh processes)"
 "$bench/bench_initialise" 20 7
 echo
 echo "## Initialise's CPU (offscreen, OpenAL Soft's null output, fresh processes)"
-"$bench/bench_initialise_cpu" 21
+"$bench/bench_initialise_cpu" 101
 echo
 echo "## A SOFA file made into a data set (fresh processes)"
 "$bench/bench_sofa" 21
@@ -56,7 +56,7 @@ echo "## Change to output (loopback device)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_latency"
 echo
 echo "## An access key against a click, to the first sound (offscreen, loopback, fresh processes)"
-"$bench/bench_keys" 21
+"$bench/bench_keys" 101
 echo
 echo "## Scene view redraw (offscreen)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_view"

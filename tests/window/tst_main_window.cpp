@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using window::frmMain;
@@ -570,6 +572,35 @@ private slots:
         QVERIFY(!spoken->state().pressed);
         const QStringList timers = PendingTimers(window);
         QVERIFY2(timers.isEmpty(), qPrintable(timers.join(u' ')));
+    }
+
+    void screenHoldsTheWindowAsPaintedAfresh()
+    {
+        // Each step of a bar repaints only what changed (the bar, its readout, the plan's
+        // drawing, twice for the yield); the screen then holds what the whole window paints.
+        frmMain &window = shown();
+        if (window.screen()->grabWindow(window.winId()).size()
+            != window.size() * window.devicePixelRatioF())
+            QSKIP("the platform grabs no whole window at this pixel ratio");
+        for (const auto &[name, key, steps] :
+             { std::tuple { "scrlAngle", Qt::Key_Right, 40 },
+               std::tuple { "scrlDistance", Qt::Key_Right, 4 },
+               std::tuple { "scrlVolume", Qt::Key_Left, 5 },
+               std::tuple { "scrlElevation", Qt::Key_Right, 3 } }) {
+            auto *bar = Control<QScrollBar>(window, name);
+            bar->setFocus();
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(bar, key);
+                QCoreApplication::processEvents();
+            }
+        }
+        const QImage screen = window.screen()
+                                      ->grabWindow(window.winId())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), painted.size());
+        QCOMPARE(screen, painted);
     }
 
     void enterAndEscapePressNothing()
