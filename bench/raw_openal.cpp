@@ -8,14 +8,21 @@
 //   raw_openal play
 //       plays a looping tone like the program's sound on the default output, as Medium
 //       quality does (HRTF, linear resampling), until it is stopped
+//   raw_openal initialise FILE
+//       sets up the program's scene from FILE on the default output twice, the second
+//       replacing the first (its device closed), as Initialise does with the start settings;
+//       prints the CPU ms of this thread for each
 #include "raw_openal.h"
 #include "latency_probe.h"
 #include "spectrum.h"
+
+#include <sndfile.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -32,6 +39,13 @@ std::vector<float> Tone(double frequency, int rate, int frames)
         tone[i] = static_cast<float>(
                 0.5 * std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
     return tone;
+}
+
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double CpuMs()
@@ -105,6 +119,63 @@ int Play()
     return 0;
 }
 
+/// The least a setup does: the file read once and made mono, the default output with HRTF, one
+/// buffer and source, the listener facing forward, the cone, the place and the volume.
+bool SetUp(const char *file, RawScene &scene)
+{
+    SF_INFO info {};
+    SNDFILE *sound = sf_open(file, SFM_READ, &info);
+    if (!sound || info.channels < 1)
+        return false;
+    std::vector<float> frames(std::size_t(info.frames) * std::size_t(info.channels));
+    const sf_count_t read = sf_readf_float(sound, frames.data(), info.frames);
+    sf_close(sound);
+    if (read != info.frames)
+        return false;
+    std::vector<float> mono(std::size_t(info.frames));
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c)
+            sum += frames[i * std::size_t(info.channels) + std::size_t(c)];
+        mono[i] = sum / float(info.channels);
+    }
+    if (!scene.OpenDefault())
+        return false;
+    alGenBuffers(1, &scene.buffer);
+    alBufferData(scene.buffer, AL_FORMAT_MONO_FLOAT32, mono.data(),
+                 static_cast<ALsizei>(mono.size() * sizeof(float)), info.samplerate);
+    alGenSources(1, &scene.source);
+    alSourcei(scene.source, AL_BUFFER, static_cast<ALint>(scene.buffer));
+    const ALfloat orientation[] = { 0, 0, -1, 0, 1, 0 };
+    alListenerfv(AL_ORIENTATION, orientation);
+    alSourcef(scene.source, AL_CONE_INNER_ANGLE, 0);
+    alSourcef(scene.source, AL_CONE_OUTER_ANGLE, 70);
+    alSourcef(scene.source, AL_CONE_OUTER_GAIN, 0.5623f);
+    alSource3f(scene.source, AL_DIRECTION, 0, 0, -1);
+    alSource3f(scene.source, AL_POSITION, 3, 0, 0);
+    alSourcef(scene.source, AL_GAIN, 1.0f);
+    return alGetError() == AL_NO_ERROR;
+}
+
+int Initialise(const char *file)
+{
+    double ms[2] = {};
+    std::unique_ptr<RawScene> built;
+    for (double &each : ms) {
+        auto scene = std::make_unique<RawScene>();
+        const double start = ThreadCpuMs();
+        if (!SetUp(file, *scene)) {
+            std::fprintf(stderr, "raw_openal: the scene could not be set up from %s\n", file);
+            return 1;
+        }
+        // A setup on a built scene replaces it, as Initialise does: the old one goes too.
+        built = std::move(scene);
+        each = ThreadCpuMs() - start;
+    }
+    std::printf("%.3f %.3f\n", ms[0], ms[1]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,6 +189,8 @@ int main(int argc, char **argv)
         return Latency();
     if (mode == "play" && argc == 2)
         return Play();
-    std::fprintf(stderr, "usage: raw_openal render|latency|play ...\n");
+    if (mode == "initialise" && argc == 3)
+        return Initialise(argv[2]);
+    std::fprintf(stderr, "usage: raw_openal render|latency|play|initialise ...\n");
     return 2;
 }

@@ -37,3 +37,15 @@ target_compile_definitions(bench_hrtf_choice PRIVATE
     VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}" VIRELDA_SOFA_DIR="${VIRELDA_SOFA_DIR}")
 target_link_libraries(bench_hrtf_choice PRIVATE virelda_window virelda_sound_levels)
 add_dependencies(bench_hrtf_choice blip_wav sofa_files)
+# An access key against a click, to the first sound.
+add_executable(bench_keys ${CMAKE_CURRENT_LIST_DIR}/bench_keys.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h)
+target_compile_definitions(bench_keys PRIVATE VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}")
+target_link_libraries(bench_keys PRIVATE virelda_window virelda_sound_levels Qt6::Test)
+add_dependencies(bench_keys blip_wav)
+# CPU of Initialise in the window against the same scene in plain OpenAL Soft calls.
+add_executable(bench_initialise_cpu ${CMAKE_CURRENT_LIST_DIR}/bench_initialise_cpu.cpp ${CMAKE_CURRENT_LIST_DIR}/child.h)
+target_compile_definitions(bench_initialise_cpu PRIVATE
+    VIRELDA_BIN_DIR="${VIRELDA_BIN_DIR}"
+    VIRELDA_RAW_OPENAL="$<TARGET_FILE:raw_openal>")
+target_link_libraries(bench_initialise_cpu PRIVATE virelda_window virelda_sound_levels)
+add_dependencies(bench_initialise_cpu raw_openal blip_wav)

@@ -34,8 +34,14 @@ echo
 echo "## CPU over time (real X server, OpenAL Soft's real-time null output)"
 bench/process_cpu.sh "$bin/virelda" "$bench/bare_window" "$bench/raw_openal"
 echo
+echo "## Moving the source: a step of the Angle bar held down (real X server, fresh processes)"
+bench/move_cpu.sh "$bin/virelda" "$bench/plain_form" 9
+echo
 echo "## Initialise (loopback device, fresh processes)"
 "$bench/bench_initialise" 20 7
+echo
+echo "## Initialise's CPU (offscreen, OpenAL Soft's null output, fresh processes)"
+"$bench/bench_initialise_cpu" 101
 echo
 echo "## A SOFA file made into a data set (fresh processes)"
 "$bench/bench_sofa" 21
@@ -48,6 +54,9 @@ echo "## Rendering (loopback device)"
 echo
 echo "## Change to output (loopback device)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_latency"
+echo
+echo "## An access key against a click, to the first sound (offscreen, loopback, fresh processes)"
+"$bench/bench_keys" 101
 echo
 echo "## Scene view redraw (offscreen)"
 QT_QPA_PLATFORM=offscreen "$bench/bench_view"

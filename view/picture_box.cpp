@@ -26,29 +26,34 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
 
 base::Status PictureBox::Cls()
 {
-    return paint("PictureBox::Cls", [this](QPainter &painter) {
-        painter.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()), Qt::white);
-    });
+    return paint("PictureBox::Cls", QRectF(QPointF(0, 0), QSizeF(contentsRect().size())),
+                 [this](QPainter &painter) {
+                     painter.fillRect(QRectF(QPointF(0, 0), image_.deviceIndependentSize()),
+                                      Qt::white);
+                 });
 }
 
 base::Status PictureBox::Line(float x1, float y1, float x2, float y2, const QColor &color)
 {
-    return paint("PictureBox::Line", [&](QPainter &painter) {
-        painter.setPen(QPen(color, 1));
-        painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-    });
+    return paint("PictureBox::Line", QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized(),
+                 [&](QPainter &painter) {
+                     painter.setPen(QPen(color, 1));
+                     painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+                 });
 }
 
 base::Status PictureBox::Circle(float centreX, float centreY, float radius, const QColor &outline)
 {
-    return paint("PictureBox::Circle", [&](QPainter &painter) {
-        painter.setPen(QPen(outline, 1));
-        if (fillStyle_ == kFillSolid)
-            painter.setBrush(fillColor_);
-        else
-            painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
-    });
+    return paint("PictureBox::Circle",
+                 QRectF(centreX - radius, centreY - radius, 2 * radius, 2 * radius),
+                 [&](QPainter &painter) {
+                     painter.setPen(QPen(outline, 1));
+                     if (fillStyle_ == kFillSolid)
+                         painter.setBrush(fillColor_);
+                     else
+                         painter.setBrush(Qt::NoBrush);
+                     painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
+                 });
 }
 
 base::Status PictureBox::SetFillStyle(int style)
@@ -79,7 +84,10 @@ QSize PictureBox::sizeHint() const
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    // A drawing call shows again only a part of the drawing area, where the border, all outside
+    // it, would be clipped away whole.
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     fitImage();
     QPainter painter(this);
     if (painter.isActive())
@@ -92,7 +100,8 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     fitImage();
 }
 
-base::Status PictureBox::paint(const char *call, const std::function<void(QPainter &)> &draw)
+base::Status PictureBox::paint(const char *call, const QRectF &touched,
+                               const std::function<void(QPainter &)> &draw)
 {
     fitImage();
     QPainter painter;
@@ -106,7 +115,11 @@ base::Status PictureBox::paint(const char *call, const std::function<void(QPaint
     draw(painter);
     if (!painter.end())
         return base::Error { call, "QPainter::end failed on the picture box image" };
-    update();
+    // Only what the call may have touched is shown again (a disc is a few hundred pixels of the
+    // area): a pixel on either side for the pen and the rounding to whole pixels.
+    const QRect shown
+            = touched.adjusted(-1, -1, 1, 1).toAlignedRect().translated(contentsRect().topLeft());
+    update(shown & contentsRect());
     return base::Status::Ok();
 }
 

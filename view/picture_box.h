@@ -57,8 +57,9 @@ protected:
 
 private:
     // A painter lives only for one drawing call, so that nothing holds the image while
-    // waiting events run between calls.
-    base::Status paint(const char *call, const std::function<void(QPainter &)> &draw);
+    // waiting events run between calls. touched: what draw may change, in drawing pixels.
+    base::Status paint(const char *call, const QRectF &touched,
+                       const std::function<void(QPainter &)> &draw);
     // Matches the image to the drawing area and the screen's pixel ratio, keeping the drawing.
     void fitImage();
 

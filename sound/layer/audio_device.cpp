@@ -21,16 +21,20 @@ namespace {
 
 // The 3D algorithms: whether the device renders through HRTF and the resampler each source
 // pitches its sound with. Every one names its resampler: the engine's default changed from
-// "Linear" (1.19) to "Cubic Spline" (1.24), and a quality must sound the same on both.
+// "Linear" (1.19) to "Cubic Spline" (1.24), and a quality must sound the same on both. The
+// service's default ("") leaves the device rendering as it does, panning unless it was opened
+// for HRTF: setup's first load, whose buffer only tells the file's format, changes nothing.
 struct Algorithm
 {
-    bool hrtf = false;
+    std::optional<bool> hrtf;
     const char *resampler = "";
 };
 
 base::Result<Algorithm> FindAlgorithm(const std::string &name)
 {
-    if (name.empty() || name == DS3DALG_NO_VIRTUALIZATION)
+    if (name.empty())
+        return Algorithm { std::nullopt, "Linear" };
+    if (name == DS3DALG_NO_VIRTUALIZATION)
         return Algorithm { false, "Linear" };
     if (name == DS3DALG_HRTF_LIGHT)
         return Algorithm { true, "Linear" };
@@ -79,17 +83,22 @@ std::shared_ptr<DirectX8> DirectX8::CreateLoopback(int sampleRate)
     return std::shared_ptr<DirectX8>(new DirectX8(sampleRate));
 }
 
-base::Result<std::shared_ptr<DirectSound8>> DirectX8::DirectSoundCreate(const std::string &guid)
+base::Result<std::shared_ptr<DirectSound8>>
+DirectX8::DirectSoundCreate(const std::string &guid, const std::string &algorithm3D)
 {
     constexpr const char *operation = "DirectSoundCreate";
+    base::Result<Algorithm> algorithm = FindAlgorithm(algorithm3D);
+    if (!algorithm)
+        return algorithm.error().ForOperation(operation);
+    const bool hrtf = algorithm.value().hrtf.value_or(false);
     if (IsLoopback() && !guid.empty())
         return base::Error { operation,
                              "a root that renders into memory has only the default device (guid "
                              "\"\"), not \""
                                      + guid + "\"" };
     base::Result<std::shared_ptr<OpenAlDevice>> device = loopbackRate_
-            ? OpenAlDevice::OpenLoopback(*loopbackRate_)
-            : OpenAlDevice::OpenOutput(guid);
+            ? OpenAlDevice::OpenLoopback(*loopbackRate_, hrtf)
+            : OpenAlDevice::OpenOutput(guid, hrtf);
     if (!device)
         return device.error().ForOperation(operation);
     return std::make_shared<DirectSound8>(std::move(device.value()));
@@ -176,9 +185,12 @@ DirectSound8::CreateSoundBufferFromFile(const std::string &path, DSBUFFERDESC &d
         uploadedFrom = sound.value().stamp;
     } // the decoded samples go here, as soon as they are uploaded
 
-    // HRTF is a property of the whole device: the newest buffer decides it.
-    if (base::Status status = device_->RequestHrtf(algorithm.value().hrtf); !status)
-        return status.error().ForOperation(operation);
+    // HRTF is a property of the whole device: the newest buffer that names an algorithm
+    // decides it.
+    if (const std::optional<bool> hrtf = algorithm.value().hrtf) {
+        if (base::Status status = device_->RequestHrtf(*hrtf); !status)
+            return status.error().ForOperation(operation);
+    }
     base::Result<std::shared_ptr<OpenAlSource>> source
             = OpenAlSource::Create(buffer, algorithm.value().resampler);
     if (!source)

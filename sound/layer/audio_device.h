@@ -30,8 +30,11 @@ public:
     static std::shared_ptr<DirectX8> CreateLoopback(int sampleRate = 48000);
 
     /// A device on an output: guid "" is the default output, any other the output device of
-    /// that name (ListOutputDevices). A loopback root has only its default.
-    base::Result<std::shared_ptr<DirectSound8>> DirectSoundCreate(const std::string &guid);
+    /// that name (ListOutputDevices). A loopback root has only its default. It renders from
+    /// the start as a buffer of the 3D algorithm named would have it (panning for ""), so that
+    /// setup, which knows the algorithm its second load asks for, costs the device no reset.
+    base::Result<std::shared_ptr<DirectSound8>>
+    DirectSoundCreate(const std::string &guid, const std::string &algorithm3D = {});
 
     bool IsLoopback() const { return loopbackRate_.has_value(); }
 

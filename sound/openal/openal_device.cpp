@@ -39,7 +39,8 @@ OpenAlDevice::~OpenAlDevice()
     }
 }
 
-base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name)
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::string &name,
+                                                                     bool hrtf)
 {
     std::shared_ptr<OpenAlDevice> state(new OpenAlDevice);
     alcGetError(nullptr);
@@ -59,18 +60,18 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenOutput(const std::
     }
     openal::CountCreated(LiveKind::Device);
     state->openedAs_ = name;
-    // Made with HRTF off, the layer's default rendering, so that a first buffer without HRTF
-    // needs no reset of the device and one with HRTF needs one.
+    // Made rendering as asked (by default with HRTF off, the layer's default rendering), so
+    // that a buffer that asks for the same needs no reset of the device.
     const bool canAskHrtf = alcIsExtensionPresent(state->device_, "ALC_SOFT_HRTF") == ALC_TRUE;
-    const ALCint hrtfOff[] = { ALC_HRTF_SOFT, ALC_FALSE, 0 };
-    if (base::Status status = state->createContext(canAskHrtf ? hrtfOff : nullptr); !status)
+    const ALCint asked[] = { ALC_HRTF_SOFT, hrtf ? ALC_TRUE : ALC_FALSE, 0 };
+    if (base::Status status = state->createContext(canAskHrtf ? asked : nullptr); !status)
         return status.error();
-    state->hrtfRequested_ = false;
+    state->hrtfRequested_ = hrtf;
     state->watchClock();
     return state;
 }
 
-base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate)
+base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampleRate, bool hrtf)
 {
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
         return base::Error { "alcIsExtensionPresent",
@@ -98,11 +99,11 @@ base::Result<std::shared_ptr<OpenAlDevice>> OpenAlDevice::OpenLoopback(int sampl
                                   ALC_FORMAT_TYPE_SOFT,
                                   ALC_FLOAT_SOFT,
                                   ALC_HRTF_SOFT,
-                                  ALC_FALSE,
+                                  hrtf ? ALC_TRUE : ALC_FALSE,
                                   0 };
     if (base::Status status = state->createContext(attributes); !status)
         return status.error();
-    state->hrtfRequested_ = false;
+    state->hrtfRequested_ = hrtf;
     return state;
 }
 

@@ -27,10 +27,13 @@ public:
     ~OpenAlDevice();
 
     /// The output of that name as the engine lists it, or the user's default output when the
-    /// name is empty, through OpenAL Soft's usual backends.
-    static base::Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name);
+    /// name is empty, through OpenAL Soft's usual backends; rendering through HRTF or not from
+    /// the start, as RequestHrtf would make it.
+    static base::Result<std::shared_ptr<OpenAlDevice>> OpenOutput(const std::string &name,
+                                                                  bool hrtf = false);
     /// A device that renders stereo float at the given rate into memory on request.
-    static base::Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate);
+    static base::Result<std::shared_ptr<OpenAlDevice>> OpenLoopback(int sampleRate,
+                                                                    bool hrtf = false);
 
     /// True once the output has gone away (sound server stopped, device removed): OpenAL
     /// reports the device disconnected, or the mixing clock of a real-time device stopped

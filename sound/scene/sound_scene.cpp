@@ -41,9 +41,12 @@ base::Result<LoadedSound> SoundScene::LoadSound(const SceneSettings &settings,
             return base::Error { "DirectX8", "the audio root object could not be created" };
     }
 
-    // The default output, or the one the user chose by name.
+    // The default output, or the one the user chose by name, opened rendering as the quality
+    // asks: the second load then needs no reset of it. A data set of the user's choice is
+    // chosen once the device is open, and HRTF follows with it at the second load.
     const OutputChoice &output = settings.output;
-    auto created = audioRoot_->DirectSoundCreate(output.device);
+    auto created = audioRoot_->DirectSoundCreate(
+            output.device, output.hrtf.empty() ? AlgorithmName(settings.quality) : std::string());
     if (!created)
         return created.error();
     soundDevice_ = created.value();

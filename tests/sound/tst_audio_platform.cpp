@@ -73,6 +73,7 @@ private slots:
     void twoDevicesInARow();
     void hrtfRefused();
     void defaultOutput();
+    void openedForAnAlgorithm();
     void loadsOfOneFile_data();
     void loadsOfOneFile();
     void keptBufferGoesLast_data();
@@ -604,6 +605,31 @@ void TestAudioPlatform::hrtfRefused()
     std::vector<float> stereo(2 * 2048);
     VERIFY_OK(device.value()->RenderLoopback(stereo));
     QVERIFY(*std::max_element(stereo.begin(), stereo.end()) > 0.1f);
+}
+
+void TestAudioPlatform::openedForAnAlgorithm()
+{
+    // Setup opens its device for the algorithm its second load asks for: HRTF from the start,
+    // kept by the first load (the service's default), given up only by a buffer asking for
+    // panning.
+    for (const std::shared_ptr<DirectX8> &root :
+         { DirectX8::CreateLoopback(kRate), DirectX8::Create() }) {
+        auto device = root->DirectSoundCreate("", DS3DALG_HRTF_LIGHT);
+        QVERIFY2(device.ok(), device.ok() ? "" : device.error().Describe().c_str());
+        QVERIFY(device.value()->HrtfEnabled());
+        DSBUFFERDESC desc;
+        desc.flags = DSBCAPS_CTRL3D;
+        auto first = device.value()->CreateSoundBufferFromFile(noise_, desc);
+        QVERIFY(first.ok());
+        QVERIFY(device.value()->HrtfEnabled());
+        QCOMPARE(first.value()->GetResamplerName().value(), std::string("Linear"));
+        desc.algorithm3D = DS3DALG_NO_VIRTUALIZATION;
+        QVERIFY(device.value()->CreateSoundBufferFromFile(noise_, desc).ok());
+        QVERIFY(!device.value()->HrtfEnabled());
+    }
+    const auto unknown = DirectX8::CreateLoopback(kRate)->DirectSoundCreate("", "DS3DALG_NONE");
+    QVERIFY(!unknown.ok());
+    QCOMPARE(unknown.error().call, std::string("DirectSoundCreate"));
 }
 
 void TestAudioPlatform::defaultOutput()

@@ -6,6 +6,7 @@
 
 #include "placement.h"
 
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -109,6 +110,7 @@ private slots:
     void workAfterTheYield();
     void failureIsReported_data();
     void failureIsReported();
+    void screenShowsEachDrawing();
 };
 
 void TestSceneView::discCentre_data()
@@ -456,3 +458,43 @@ void TestSceneView::failureIsReported()
 
 QTEST_MAIN(TestSceneView)
 #include "tst_scene_view.moc"
+
+void TestSceneView::screenShowsEachDrawing()
+{
+    // What the window's screen holds, the box's own pixels of the drawing area, against what
+    // was drawn: each drawing shows what it changed and leaves nothing of the last one.
+    PictureBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    // The offscreen platform grabs a scaled window's first logical size of device pixels only.
+    if (box.screen()->grabWindow(box.winId()).size() != box.size() * box.devicePixelRatioF())
+        QSKIP("the platform grabs no whole window at this pixel ratio");
+    const auto shown = [&box] {
+        const qreal ratio = box.devicePixelRatioF();
+        const QRect area = box.contentsRect();
+        QImage screen = box.screen()->grabWindow(box.winId()).toImage();
+        screen = screen.copy(QRect(area.topLeft() * ratio, area.size() * ratio))
+                         .scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+        screen.setDevicePixelRatio(1.0);
+        return screen;
+    };
+    Host host;
+    // As the yield shows it: the arrow alone on a cleared area.
+    QImage duringYield;
+    host.onYield = [&] {
+        QCoreApplication::processEvents();
+        duringYield = shown();
+    };
+    for (const auto &[angle, distance] :
+         { std::pair(0, 3), std::pair(90, 10), std::pair(93, 10), std::pair(180, 1),
+           std::pair(271, 7), std::pair(0, 10) }) {
+        host.angle = static_cast<std::int16_t>(angle);
+        host.distance = static_cast<std::int16_t>(distance);
+        QVERIFY(view::Update_Display(box, host));
+        QCOMPARE(boundsOf(duringYield, { kBlue, kLightBlue }), QRect());
+        QVERIFY(!boundsOf(duringYield, { kRed }).isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown(), box.Image().convertToFormat(QImage::Format_RGB32));
+    }
+}

@@ -12,12 +12,14 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using window::frmMain;
@@ -522,19 +524,83 @@ private slots:
         QVERIFY(low->isChecked() && !medium->isChecked() && !high->isChecked());
     }
 
-    void accessKeysPressTheButtons()
+    void accessKeysActAtOnce()
     {
         frmMain &window = shown();
-        for (const auto &[key, name] :
-             { std::pair { Qt::Key_I, "cmdLoad" }, std::pair { Qt::Key_B, "cmdBegin" },
-               std::pair { Qt::Key_S, "cmdEnd" } }) {
-            QSignalSpy clicked(Control<QPushButton>(window, name), &QPushButton::clicked);
-            QTest::keyClick(&window, key, Qt::AltModifier);
-            QVERIFY2(clicked.count() == 1 || clicked.wait(), name);
-        }
-        // The three handlers ran: the scene was built, started and stopped.
+        // Each handler has run when its key's event returns, before any timer or event loop.
+        QTest::keyClick(&window, Qt::Key_I, Qt::AltModifier);
         QVERIFY(BuiltScene(window).SourceBuffer());
+        QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(BuiltScene(window).SourceBuffer()->IsPlaying().value(), true);
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(BuiltScene(window).SourceBuffer()->IsPlaying().value(), false);
+    }
+
+    void aKeyPressesAsAClickDoes_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("access key") << true;
+        QTest::newRow("mouse click") << false;
+    }
+    void aKeyPressesAsAClickDoes()
+    {
+        QFETCH(bool, byKey);
+        frmMain &window = shown();
+        auto *button = Control<QPushButton>(window, "cmdEnd");
+        QAccessibleInterface *const spoken = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(spoken);
+        QSignalSpy pressed(button, &QPushButton::pressed);
+        QSignalSpy released(button, &QPushButton::released);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        if (byKey)
+            QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        else
+            QTest::mousePress(button, Qt::LeftButton);
+        // Down, drawn and told so, as long as a click by key or by mouse holds it.
+        QCOMPARE(pressed.count(), 1);
+        QVERIFY(button->isDown());
+        QVERIFY(spoken->state().pressed);
+        if (byKey) {
+            // Clicked at once, while it is still drawn pressed.
+            QCOMPARE(clicked.count(), 1);
+            QVERIFY(QTest::qWaitFor([button] { return !button->isDown(); }, 1000));
+        } else {
+            QTest::mouseRelease(button, Qt::LeftButton);
+        }
+        QCOMPARE(released.count(), 1);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!spoken->state().pressed);
+        const QStringList timers = PendingTimers(window);
+        QVERIFY2(timers.isEmpty(), qPrintable(timers.join(u' ')));
+    }
+
+    void screenHoldsTheWindowAsPaintedAfresh()
+    {
+        // Each step of a bar repaints only what changed (the bar, its readout, the plan's
+        // drawing, twice for the yield); the screen then holds what the whole window paints.
+        frmMain &window = shown();
+        if (window.screen()->grabWindow(window.winId()).size()
+            != window.size() * window.devicePixelRatioF())
+            QSKIP("the platform grabs no whole window at this pixel ratio");
+        for (const auto &[name, key, steps] :
+             { std::tuple { "scrlAngle", Qt::Key_Right, 40 },
+               std::tuple { "scrlDistance", Qt::Key_Right, 4 },
+               std::tuple { "scrlVolume", Qt::Key_Left, 5 },
+               std::tuple { "scrlElevation", Qt::Key_Right, 3 } }) {
+            auto *bar = Control<QScrollBar>(window, name);
+            bar->setFocus();
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(bar, key);
+                QCoreApplication::processEvents();
+            }
+        }
+        const QImage screen = window.screen()
+                                      ->grabWindow(window.winId())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32);
+        const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), painted.size());
+        QCOMPARE(screen, painted);
     }
 
     void enterAndEscapePressNothing()
