@@ -3,18 +3,20 @@
 # unless it lives through it unchanged: on a private X server and a private sound server with
 # two outputs (null sinks "first", the default, and "second"), it plays blip.wav at High quality
 # while a key goes to the window every 200 ms, the default output changes every minute, the
-# stream is moved to the other output every 90 s and the server is killed and started again
-# every 10 minutes. Both outputs are recorded and the process is sampled every 5 s.
+# stream is moved to the other output every 90 s, Initialise and Begin Play build the scene
+# anew every 2 minutes and the server is killed and started again every 10 minutes. Both
+# outputs are recorded and the process is sampled every 5 s.
 # Usage: scripts/check-soak.sh [--minutes N] [--pipewire] [--log DIR] [build folder]
 #   (build folder: build/ci unless told, built with its tests; N: 10 unless told; PulseAudio
 #   unless --pipewire)
 # It prints RSS, threads, open files and CPU, every dropout (a silence of more than 300 ms while
-# playing, outside the 10 s after a restart) and how long the sound took to come back after
+# playing, outside the 10 s after a restart and the time from Initialise to the sound) and how long the sound took to come back after
 # each restart, and fails if the program dies, does not exit 0 when its window is closed, grows
 # (RSS more than 5 MB above its steady level, threads or open files at all), drops out, or does
 # not play again within 5 s of the server's return. The steady level is the one 5 minutes in; a
-# run shorter than 20 minutes restarts the server once, halfway, and takes the steady level at
-# a third of the run, so that even a run of two minutes sees a restart after it.
+# run shorter than 20 minutes restarts the server once, halfway, initialises at a quarter and
+# three quarters of the run and takes the steady level at a third, so that even a run of two
+# minutes sees a restart and an Initialise after it.
 # With --log DIR the samples (samples.tsv), the events (events.tsv), the status line, the
 # program's and the servers' output and the verdict (report.txt) are kept in DIR.
 set -euo pipefail
@@ -67,9 +69,13 @@ total=$((minutes * 60))
 if [ "$total" -ge 1200 ]; then
     restart_every=600
     steady_at=300
+    first_initialise=45
+    initialise_every=120
 else
     restart_every=$((total / 2))
     steady_at=$((total / 3))
+    first_initialise=$((total / 4))
+    initialise_every=$((total / 2))
 fi
 default_every=60
 move_every=90
@@ -232,6 +238,21 @@ restart() {
     report "server restarted at $((($(now_ms) - start_ms) / 1000)) s"
 }
 
+# High quality chosen again (the keys may have moved the option), then Alt+I and Alt+B, as a
+# user builds the scene anew: silent from Initialise until it plays.
+initialised=0
+initialise() {
+    "$python" "$here/read_accessible.py" option "High Quality (Hardware)" || fail "High quality cannot be chosen"
+    event initialise
+    initialised=$((initialised + 1))
+    xdotool windowfocus --sync "$wid" key alt+i
+    wait_until 10 "the status line does not say Ready after Initialise" status_starts Ready
+    xdotool key alt+b
+    wait_until 10 "the status line does not say Playing after Begin Play" status_starts Playing
+    event played
+    status_now | grep -qF "HRTF on" || fail "Initialise built the scene without HRTF: $(status_now)"
+}
+
 # The process: "SECONDS RSS_KB THREADS FILES CPU_TICKS" a line. When the threads or the open
 # files change, their names go to process.log.
 samples=$work/samples.tsv
@@ -248,7 +269,7 @@ sample() {
     if [ "$threads $files" != "$counted" ]; then
         {
             echo "at $1 s: $threads threads, $files open files"
-            echo "  threads: $(cat /proc/"$app_pid"/task/*/comm 2> /dev/null | sort | uniq -c | awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $2 ($1 > 1 ? " x" $1 : "") }')"
+            echo "  threads: $(cat /proc/"$app_pid"/task/*/comm 2> /dev/null | sort | uniq -c | awk '{ n = $1; sub(/^ *[0-9]+ /, ""); printf "%s%s", (NR > 1 ? ", " : ""), $0 (n > 1 ? " x" n : "") }')"
             find "/proc/$app_pid/fd" -mindepth 1 -maxdepth 1 -printf '  %f -> %l\n' 2> /dev/null | sort -n -k 1
         } >> "$work/process.log"
         counted="$threads $files"
@@ -281,6 +302,7 @@ start_ms=$(now_ms)
 next_default=$default_every
 next_move=$move_every
 next_restart=$restart_every
+next_initialise=$first_initialise
 next_sample=0
 tick_ms=$start_ms
 while :; do
@@ -297,6 +319,10 @@ while :; do
         # Where the server came back, the default is first again: the changes go on from there.
         tick_ms=$(now_ms)
         continue
+    fi
+    if [ "$elapsed" -ge "$next_initialise" ]; then
+        initialise
+        next_initialise=$((next_initialise + initialise_every))
     fi
     if [ "$elapsed" -ge "$next_default" ]; then
         switch_default
@@ -326,7 +352,7 @@ watch_pid=
 close_window "$wid"
 finish
 closed=$code
-report "keys sent: $sent; the program's exit code after the close: $closed"
+report "keys sent: $sent; Initialise pressed $initialised times; the program's exit code after the close: $closed"
 
 # The verdict, from the samples, the events and the recordings.
 verdict=0
@@ -370,6 +396,14 @@ for t, e, _ in events:
         backs.append(int(t))
         for b in range(max(0, (kill - start) // BLOCK), min(blocks, (int(t) + settle * 1000 - start) // BLOCK)):
             excused[b] = 1
+# And the scene built anew: from Initialise to a second after Begin Play.
+asked = None
+for t, e, _ in events:
+    if e == 'initialise':
+        asked = int(t)
+    elif e == 'played':
+        for b in range(max(0, (asked - start) // BLOCK), min(blocks, (int(t) + 1000 - start) // BLOCK)):
+            excused[b] = 1
 dropouts = []
 run = 0
 for b in range(blocks + 1):
@@ -381,10 +415,10 @@ for b in range(blocks + 1):
     run = 0
 playing = sum(1 for b in range(blocks) if not excused[b]) * BLOCK / 1000
 silent = sum(1 for b in range(blocks) if not excused[b] and not heard[b]) * BLOCK / 1000
-print("played %.0f s outside the restarts, of them %.2f s silent in gaps of any length" % (playing, silent))
+print("played %.0f s outside the restarts and Initialise, of them %.2f s silent in gaps of any length" % (playing, silent))
 for at, length in dropouts:
     print("DROPOUT: %.2f s of silence at %.2f s" % (length, at))
-print("dropouts (silences over 0.3 s outside the restarts): %d" % len(dropouts))
+print("dropouts (silences over 0.3 s outside the restarts and Initialise): %d" % len(dropouts))
 # From each return of the server to the first sound; a recording that began later than the
 # sound came can only tell it was there by then ("at most").
 returns = []
@@ -399,8 +433,13 @@ print("server back -> sound: %s" % (", ".join(
     "never" if r is None else ("at most " if late else "") + "%.2f s" % r for r, late in returns) or "no restart"))
 rows = [line.split('\t') for line in open(os.path.join(work, 'samples.tsv'))][1:]
 rows = [tuple(int(x) for x in r) for r in rows]
+# Threads and files come and go while a device is opened anew: the samples of those times are
+# left out, from a kill to 10 s after the return, and from Initialise to 10 s after playing.
 windows = [((k - start) / 1000, (b - start) / 1000 + settle) for k, b in
            zip([int(t) for t, e, _ in events if e == 'kill'], backs)]
+windows += [((a - start) / 1000, (p - start) / 1000 + settle) for a, p in
+            zip([int(t) for t, e, _ in events if e == 'initialise'],
+                [int(t) for t, e, _ in events if e == 'played'])]
 calm = [r for r in rows if not any(a <= r[0] <= z for a, z in windows)]
 steady = next((r for r in calm if r[0] >= steady_at), None)
 faults = []
