@@ -253,19 +253,24 @@ initialise() {
     status_now | grep -qF "HRTF on" || fail "Initialise built the scene without HRTF: $(status_now)"
 }
 
-# The process: "SECONDS RSS_KB THREADS FILES CPU_TICKS" a line. When the threads or the open
-# files change, their names go to process.log.
+# The process: "SECONDS RSS_KB THREADS FILES CPU_TICKS POOLED" a line, POOLED the threads of
+# Qt's global pool among THREADS. Its raster engine fills large areas in that pool's threads,
+# which start while drawing is busy, end after 30 s idle and number at most one a core, each
+# with an event file of its own: they come and go with the redraws and cannot climb, so they are
+# counted apart. When the threads or the open files change, their names go to process.log.
 samples=$work/samples.tsv
-printf 'seconds\trss_kb\tthreads\tfiles\tcpu_ticks\n' > "$samples"
+printf 'seconds\trss_kb\tthreads\tfiles\tcpu_ticks\tpooled\n' > "$samples"
 counted=
 sample() {
-    local rss threads files stat fields
+    local rss threads files stat fields pooled
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status") || return 1
     threads=$(awk '/^Threads:/ { print $2 }' "/proc/$app_pid/status") || return 1
     files=$(find "/proc/$app_pid/fd" -mindepth 1 -maxdepth 1 2> /dev/null | wc -l)
     read -r stat < "/proc/$app_pid/stat" || return 1
     read -ra fields <<< "${stat##*) }"
-    printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$rss" "$threads" "$files" $((fields[11] + fields[12])) >> "$samples"
+    pooled=$(cat /proc/"$app_pid"/task/*/comm 2> /dev/null | grep -cx 'Thread (pooled)') || true
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$rss" "$threads" "$files" $((fields[11] + fields[12])) \
+        "${pooled:-0}" >> "$samples"
     if [ "$threads $files" != "$counted" ]; then
         {
             echo "at $1 s: $threads threads, $files open files"
@@ -433,6 +438,9 @@ print("server back -> sound: %s" % (", ".join(
     "never" if r is None else ("at most " if late else "") + "%.2f s" % r for r, late in returns) or "no restart"))
 rows = [line.split('\t') for line in open(os.path.join(work, 'samples.tsv'))][1:]
 rows = [tuple(int(x) for x in r) for r in rows]
+# Qt's pool apart: its threads, and the event file each has.
+pooled = [r[5] for r in rows]
+rows = [(r[0], r[1], r[2] - r[5], r[3] - r[5], r[4]) for r in rows]
 # Threads and files come and go while a device is opened anew: the samples of those times are
 # left out, from a kill to 10 s after the return, and from Initialise to 10 s after playing.
 windows = [((k - start) / 1000, (b - start) / 1000 + settle) for k, b in
@@ -451,7 +459,7 @@ else:
     top = max(later, key=lambda r: r[1])
     print("RSS: %.1f MB at the start, %.1f MB at %d s (the steady level), %.1f MB at the end, at most %.1f MB (at %d s)"
           % (rows[0][1] / 1024, steady[1] / 1024, steady[0], rows[-1][1] / 1024, top[1] / 1024, top[0]))
-    print("threads: %d at %d s, %d to %d after it; open files: %d at %d s, %d to %d after it (outside the restarts)"
+    print("threads (Qt's pool apart): %d at %d s, %d to %d after it; open files (its event files apart): %d at %d s, %d to %d after it (outside the restarts and Initialise)"
           % (steady[2], steady[0], min(r[2] for r in later_calm), max(r[2] for r in later_calm),
              steady[3], steady[0], min(r[3] for r in later_calm), max(r[3] for r in later_calm)))
     if top[1] > steady[1] + 5 * 1024:
@@ -460,6 +468,9 @@ else:
         grown = [r for r in later_calm if r[column] > steady[column]]
         if grown:
             faults.append("%s grew from %d to %d (at %d s)" % (what, steady[column], grown[0][column], grown[0][0]))
+print("Qt's pool: %d to %d threads (at most %d, one a core)" % (min(pooled), max(pooled), os.cpu_count()))
+if max(pooled) > os.cpu_count():
+    faults.append("Qt's pool grew to %d threads, past one a core" % max(pooled))
 ticks = os.sysconf('SC_CLK_TCK')
 seconds = rows[-1][0] - rows[0][0]
 cpu = (rows[-1][4] - rows[0][4]) / ticks
