@@ -10,15 +10,17 @@
 #   (build folder: build/ci unless told, built with its tests; N: 10 unless told; PulseAudio
 #   unless --pipewire)
 # It prints RSS, threads, open files and CPU, every dropout (a silence of more than 300 ms while
-# playing, outside the 10 s after a restart and the time from Initialise to the sound) and how long the sound took to come back after
-# each restart, and fails if the program dies, does not exit 0 when its window is closed, grows
-# (RSS more than 5 MB above its steady level, threads or open files at all), drops out, or does
-# not play again within 5 s of the server's return. The steady level is the one 5 minutes in; a
+# playing, outside the 10 s after a restart and the time from Initialise to a second after Begin
+# Play) and how long the sound took to come back after each restart, and fails if the program
+# dies, does not exit 0 when its window is closed, grows (RSS more than 5 MB above its steady
+# level; threads or open files at all, Qt's thread pool counted apart), drops out, or does not
+# play again within 5 s of the server's return. The steady level is the one 5 minutes in; a
 # run shorter than 20 minutes restarts the server once, halfway, initialises at a quarter and
 # three quarters of the run and takes the steady level at a third, so that even a run of two
 # minutes sees a restart and an Initialise after it.
 # With --log DIR the samples (samples.tsv), the events (events.tsv), the status line, the
-# program's and the servers' output and the verdict (report.txt) are kept in DIR.
+# program's and the servers' output and the verdict (report.txt) are kept in DIR, copied there
+# every minute and at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -50,7 +52,7 @@ fail() {
     echo "FAIL: $*" >> "${work:-/dev/null}/report.txt" 2> /dev/null || true
     exit 1
 }
-[ -x "$program" ] || fail "no program and x_close in $build: build it with its tests first (cmake --preset ci && cmake --build --preset ci)"
+[ -x "$program" ] || fail "no program in $build: build it with its tests first (cmake --preset ci && cmake --build --preset ci)"
 [ -x "$x_close" ] || fail "no x_close in $build: build it with its tests first"
 python=/usr/bin/python3
 tools=(Xvfb xdotool pactl parecord dbus-launch)
@@ -309,6 +311,7 @@ next_move=$move_every
 next_restart=$restart_every
 next_initialise=$first_initialise
 next_sample=0
+next_keep=60
 tick_ms=$start_ms
 while :; do
     elapsed=$((($(now_ms) - start_ms) / 1000))
@@ -317,6 +320,10 @@ while :; do
     if [ "$elapsed" -ge "$next_sample" ]; then
         sample "$elapsed" || fail "the program ended after $elapsed s"
         next_sample=$((next_sample + sample_every))
+    fi
+    if [ "$elapsed" -ge "$next_keep" ]; then
+        keep_logs
+        next_keep=$((next_keep + 60))
     fi
     if [ "$elapsed" -ge "$next_restart" ]; then
         restart
