@@ -417,17 +417,20 @@ for t, e, _ in events:
         for b in range(max(0, (asked - start) // BLOCK), min(blocks, (int(t) + 1000 - start) // BLOCK)):
             excused[b] = 1
 dropouts = []
+longest = 0
 run = 0
 for b in range(blocks + 1):
     if b < blocks and not heard[b] and not excused[b]:
         run += 1
         continue
+    longest = max(longest, run)
     if run * BLOCK > 300:
         dropouts.append(((b - run) * BLOCK / 1000, run * BLOCK / 1000))
     run = 0
 playing = sum(1 for b in range(blocks) if not excused[b]) * BLOCK / 1000
 silent = sum(1 for b in range(blocks) if not excused[b] and not heard[b]) * BLOCK / 1000
-print("played %.0f s outside the restarts and Initialise, of them %.2f s silent in gaps of any length" % (playing, silent))
+print("played %.0f s outside the restarts and Initialise, of them %.2f s silent in gaps of any length, the longest %.2f s"
+      % (playing, silent, longest * BLOCK / 1000))
 for at, length in dropouts:
     print("DROPOUT: %.2f s of silence at %.2f s" % (length, at))
 print("dropouts (silences over 0.3 s outside the restarts and Initialise): %d" % len(dropouts))
