@@ -541,13 +541,15 @@ took "./scripts/test.sh as $user"
 if [ "$soak_minutes" -gt 0 ]; then
     soak_server=()
     if [ "$desktop" = pipewire ]; then soak_server=(--pipewire); fi
-    say "./scripts/check-soak.sh --minutes $soak_minutes ${soak_server[*]} build/ci as $user"
+    say "./scripts/check-soak.sh --minutes $soak_minutes ${soak_server[*]:+${soak_server[*]} }build/ci as $user"
+    packages >"$work/packages-soak"
+    history_before=$(history_size)
     status=0
     # shellcheck disable=SC2016 # the arguments are the inner shell's
     run in_root "$user" bash -c 'cd ~/virelda && ./scripts/check-soak.sh --minutes "$1" "${@:2}" build/ci' \
         soak "$soak_minutes" "${soak_server[@]}" || status=$?
     [ "$status" -eq 0 ] || fail "./scripts/check-soak.sh as $user failed with status $status (above)"
-    packages_only_added "$work/packages-before" "$history_before" "./scripts/check-soak.sh"
+    packages_only_added "$work/packages-soak" "$history_before" "./scripts/check-soak.sh"
     units_as_before "./scripts/check-soak.sh"
     took "./scripts/check-soak.sh --minutes $soak_minutes as $user"
 fi
