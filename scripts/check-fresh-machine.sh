@@ -19,6 +19,9 @@
 # checks' pulseaudio: there the test command's set-up goes without pulseaudio and says so,
 # PipeWire's set stays, and the tests that need the PulseAudio server skip (each of them, and no
 # other test of a sound server); on the PulseAudio desktop none of them skips.
+# With --soak N, step 2 is followed by ./scripts/check-soak.sh --minutes N build/ci as the same
+# user: the program held playing on a private server of the desktop's kind for N minutes while
+# the outputs change and the server restarts (CI gives one root two minutes of it).
 # With --setup-only, step 2 is only the test command's set-up (scripts/setup.sh --tests), and
 # steps 3 and 4 are left out: the set-up on a desktop, proved in a few minutes.
 # Debian 13 runs every step with no locale set, as a minimal system has it; Debian 12 with
@@ -29,7 +32,7 @@
 # A package that setup forgets to install fails here even when this machine happens to have it.
 # Everything mounted is unmounted and the root removed afterwards, also on failure or interrupt.
 #   usage: scripts/check-fresh-machine.sh --release 12|13 [--desktop pulseaudio|pipewire]
-#                                         [--as-root|--as-user] [--setup-only]
+#                                         [--as-root|--as-user] [--soak N] [--setup-only]
 # Needs: root (or sudo), debootstrap, git, Xvfb, xdotool, the mirror, about 10 GB of disk (about
 # 4 GB with --setup-only).
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, if set, are passed on to the builds and
@@ -41,13 +44,14 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 usage() {
-    echo "usage: $0 --release 12|13 [--desktop pulseaudio|pipewire] [--as-root|--as-user] [--setup-only]" >&2
+    echo "usage: $0 --release 12|13 [--desktop pulseaudio|pipewire] [--as-root|--as-user] [--soak N] [--setup-only]" >&2
     exit 2
 }
 release=""
 desktop=pulseaudio
 as_root=""
 setup_only=0
+soak_minutes=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --release | --desktop)
@@ -57,6 +61,11 @@ while [ $# -gt 0 ]; do
         ;;
     --as-root) as_root=1 ;;
     --as-user) as_root=0 ;;
+    --soak)
+        [[ $# -ge 2 && $2 =~ ^[1-9][0-9]*$ ]] || usage
+        soak_minutes=$2
+        shift
+        ;;
     --setup-only) setup_only=1 ;;
     *) usage ;;
     esac
@@ -528,6 +537,22 @@ server_units_complete
 units_as_before "./scripts/test.sh"
 pulseaudio_kit_as_meant "$root$(home_of "$user")/test.log" tests
 took "./scripts/test.sh as $user"
+
+if [ "$soak_minutes" -gt 0 ]; then
+    soak_server=()
+    if [ "$desktop" = pipewire ]; then soak_server=(--pipewire); fi
+    say "./scripts/check-soak.sh --minutes $soak_minutes ${soak_server[*]:+${soak_server[*]} }build/ci as $user"
+    packages >"$work/packages-soak"
+    history_before=$(history_size)
+    status=0
+    # shellcheck disable=SC2016 # the arguments are the inner shell's
+    run in_root "$user" bash -c 'cd ~/virelda && ./scripts/check-soak.sh --minutes "$1" "${@:2}" build/ci' \
+        soak "$soak_minutes" "${soak_server[@]}" || status=$?
+    [ "$status" -eq 0 ] || fail "./scripts/check-soak.sh as $user failed with status $status (above)"
+    packages_only_added "$work/packages-soak" "$history_before" "./scripts/check-soak.sh"
+    units_as_before "./scripts/check-soak.sh"
+    took "./scripts/check-soak.sh --minutes $soak_minutes as $user"
+fi
 
 say "./scripts/check-package.sh --install build/ci as $user"
 status=0

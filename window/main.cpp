@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "engine_settings.h"
 #include "first_paint.h"
+#include "large_blocks.h"
 #include "main_window.h"
 #include "sound_module.h"
 #include "standard_error.h"
@@ -175,6 +176,11 @@ base::Result<std::vector<std::string>> HrtfDataSets()
 
 int main(int argc, char *argv[])
 {
+    // Before any other thread, so that every scene built again gives its memory back.
+    if (const base::Status fixed = base::ReturnLargeBlocksWhenFreed(); !fixed)
+        window::PrintError(QStringLiteral("cannot set how memory is given back: ")
+                                   + QString::fromStdString(fixed.error().Describe()),
+                           { QStringLiteral("Each Initialise may keep a few megabytes more.") });
     // Before the first OpenAL call, while one thread runs: it sets the environment.
     if (const base::Status layered = sound::LayerEngineSettings(); !layered)
         window::PrintError(QStringLiteral("cannot add the program's settings to ALSOFT_CONF: ")

@@ -165,6 +165,48 @@ has_stream() {
     [ -n "$(pactl list short sink-inputs 2> /dev/null)" ]
 }
 
+# The program's stream on the server (pactl's index), and the sink it plays on.
+stream_id() { pactl list short sink-inputs | awk 'NR == 1 { print $1 }'; }
+stream_sink() {
+    local sink
+    sink=$(pactl list short sink-inputs | awk 'NR == 1 { print $2 }')
+    pactl list short sinks | awk -v s="$sink" '$1 == s { print $2 }'
+}
+
+# Property KEY of a stream (by pactl's index) or a sink (by name), as pactl lists it.
+#   pulse_property sink-input|sink INDEX|NAME KEY
+pulse_property() {
+    LC_ALL=C pactl list "$1s" | awk -v kind="$1" -v want="$2" -v key="$3" '
+        /^[^ \t]/ { inside = kind == "sink-input" && $0 == "Sink Input #" want }
+        kind == "sink" && $1 == "Name:" { inside = $2 == want }
+        inside && $1 == key && $2 == "=" { gsub(/"/, "", $3); print $3; exit }'
+}
+
+# Moves stream ID to SINK as the desktop's per-application menu does; fails if the server
+# refuses. PulseAudio moves it before pactl returns. pipewire-pulse writes the move into the
+# session's metadata for WirePlumber to follow, but acknowledges it before that write has left,
+# and a client that disconnects at once loses it now and then, most often on a busy machine: a
+# pactl's does, a desktop's menu, connected for good, does not. On PipeWire the move is written
+# into the metadata here, as pipewire-pulse writes it (the sink's id as the stream node's
+# target.node, its serial as target.object); pw-metadata waits for the server. Either way the
+# caller waits for the stream to arrive.
+#   move_stream_to ID SINK
+move_stream_to() {
+    local id=$1 sink=$2 node target serial
+    if [ "$sound_server" = pipewire ]; then
+        node=$(pulse_property sink-input "$id" object.id)
+        target=$(pulse_property sink "$sink" object.id)
+        serial=$(pulse_property sink "$sink" object.serial)
+        [ -n "$node" ] && [ -n "$target" ] && [ -n "$serial" ] \
+            || fail "no PipeWire ids for the stream $id ('$node') and the sink $sink ('$target', '$serial')"
+        pw-metadata -n default "$node" target.node "$target" Spa:Id > /dev/null \
+            && pw-metadata -n default "$node" target.object "$serial" Spa:Id > /dev/null \
+            || fail "pw-metadata could not move the stream $id to $sink"
+    else
+        pactl move-sink-input "$id" "$sink" || fail "pactl move-sink-input $id $sink failed"
+    fi
+}
+
 start_pulseaudio() {
     local work=$1
     shift

@@ -248,14 +248,6 @@ from_other=$(recorded "$other")
 expect_level "$playing_on" "$from" loud "playing"
 expect_level "$other" "$from_other" silent "playing"
 
-# The program's stream on the server, and the sink it plays on.
-stream_id() { pactl list short sink-inputs | awk 'NR == 1 { print $1 }'; }
-stream_sink() {
-    local sink
-    sink=$(pactl list short sink-inputs | awk 'NR == 1 { print $2 }')
-    pactl list short sinks | awk -v s="$sink" '$1 == s { print $2 }'
-}
-
 # Where each sink's recording stood when the sound was last sent elsewhere.
 asked_first=
 asked_second=
@@ -264,43 +256,18 @@ note_asked() {
     asked_second=$(recorded second)
 }
 
-# Property KEY of a stream (by pactl's index) or a sink (by name), as pactl lists it.
-#   pulse_property sink-input|sink INDEX|NAME KEY
-pulse_property() {
-    LC_ALL=C pactl list "$1s" | awk -v kind="$1" -v want="$2" -v key="$3" '
-        /^[^ \t]/ { inside = kind == "sink-input" && $0 == "Sink Input #" want }
-        kind == "sink" && $1 == "Name:" { inside = $2 == want }
-        inside && $1 == key && $2 == "=" { gsub(/"/, "", $3); print $3; exit }'
-}
 # True once the program's stream STREAM plays on SINK; fails if the program opened another.
 #   stream_on SINK STREAM
 stream_on() {
     [ "$(stream_id)" = "$2" ] || fail "the program opened a new stream on $(stream_sink) after the move to $1"
     [ "$(stream_sink)" = "$1" ]
 }
-# Moves the program's stream to SINK as the desktop's per-application menu does, and waits until
-# the server has moved it. PulseAudio moves it before pactl returns. pipewire-pulse writes the
-# move into the session's metadata for WirePlumber to follow, but acknowledges it before that
-# write has left, and a client that disconnects at once loses it now and then, most often on a
-# busy machine: a pactl's does, a desktop's menu, connected for good, does not. On PipeWire the
-# move is written into the metadata here, as pipewire-pulse writes it (the sink's id as the
-# stream node's target.node, its serial as target.object); pw-metadata waits for the server.
+# Moves the program's stream to SINK (see move_stream_to) and waits until the server has moved it.
 move_stream() {
-    local sink=$1 id node target serial
+    local sink=$1 id
     id=$(stream_id)
     note_asked
-    if [ "$sound_server" = pipewire ]; then
-        node=$(pulse_property sink-input "$id" object.id)
-        target=$(pulse_property sink "$sink" object.id)
-        serial=$(pulse_property sink "$sink" object.serial)
-        [ -n "$node" ] && [ -n "$target" ] && [ -n "$serial" ] \
-            || fail "no PipeWire ids for the stream $id ('$node') and the sink $sink ('$target', '$serial')"
-        pw-metadata -n default "$node" target.node "$target" Spa:Id > /dev/null \
-            && pw-metadata -n default "$node" target.object "$serial" Spa:Id > /dev/null \
-            || fail "pw-metadata could not move the stream $id to $sink"
-    else
-        pactl move-sink-input "$id" "$sink" || fail "pactl move-sink-input $id $sink failed"
-    fi
+    move_stream_to "$id" "$sink"
     wait_until 10 "the server did not move the stream to $sink" stream_on "$sink" "$id"
 }
 
