@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts: a private X server and home for one run, inside the
-# run's own folder, and the waits on the program's windows and its end. The caller defines
-# fail(), sets $x_close to the x_close program before closing a window, and ends $xvfb_pid
-# when it ends.
+# run's own folder ($work), the waits on the program's windows and its end, and its status line
+# read on the accessibility bus. The caller defines fail(), sets $x_close to the x_close program
+# before closing a window, and ends $xvfb_pid and $watch_pid when it ends.
 
 # start_private_x WORK and close_window WID, shared with the benchmarks and the package check.
 # shellcheck source=../../scripts/lib/x_session.sh
@@ -33,6 +33,40 @@ use_private_home() {
     chmod 700 "$work/runtime"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
     export XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
+}
+
+# What the program ($work/app.log) printed, without the engine's own log lines.
+program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
+
+# The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ..."),
+# read on the accessibility bus by a reader whose process is $watch_pid.
+status_log=
+watch_status() {
+    status_log=$work/status
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/read_accessible.py" watch > "$status_log" \
+        2> "$work/watch.log" &
+    watch_pid=$!
+    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
+}
+status_now() { tail -n 1 "$status_log" | cut -f 2-; }
+status_has() { status_now | grep -qF -- "$1"; }
+status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
+
+# Fails unless the program runs on with its window alone: no box came up.
+#   expect_running WHAT
+expect_running() {
+    kill -0 "$app_pid" 2> /dev/null || fail "$1: the program ended"
+    sleep 0.3
+    shows_windows 1 || fail "$1: the window is not alone on the screen"
+}
+# Ends the status line's reader and closes the window as a window manager would: exit 0.
+close_program() {
+    kill "$watch_pid" 2> /dev/null || true
+    wait "$watch_pid" 2> /dev/null || true
+    watch_pid=
+    close_window "$wid"
+    finish
+    [ "$code" -eq 0 ] || fail "exit code $code after the close"
 }
 
 # Waits for a window other than the main one ($wid), named $1; its id goes to $box.

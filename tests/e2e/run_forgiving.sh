@@ -74,7 +74,6 @@ cleanup() {
 }
 trap cleanup EXIT
 use_private_home "$work"
-program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 
 # The files the user gives: text under a sound's name, and a steady tone of 250 Hz, below the
 # blip's 660 Hz and the noise's band, a whole number of cycles long so that its loop joins.
@@ -206,17 +205,6 @@ expect_sound() {
     [ "${heard%% *}" = "$2" ] || fail "$3: $1 hears ${heard%% *}, not $2"
 }
 
-# The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ...").
-status_log=$work/status
-watch_status() {
-    : > "$status_log"
-    "$python" "$here/read_accessible.py" watch > "$status_log" 2> "$work/watch.log" &
-    watch_pid=$!
-    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
-}
-status_now() { tail -n 1 "$status_log" | cut -f 2-; }
-status_has() { status_now | grep -qF -- "$1"; }
-status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
 # Fails unless the status line comes to hold TEXT.
 expect_status() {
     wait_until 10 "$2: the status line does not say '$1'" status_has "$1"
@@ -239,21 +227,6 @@ play() {
     wait_until 10 "the status line does not say Ready after Initialise" status_starts Ready
     xdotool key alt+b
     wait_until 10 "the status line does not say Playing" status_starts Playing
-}
-# Fails unless the program runs on with its window alone: no box came up.
-expect_running() {
-    kill -0 "$app_pid" 2> /dev/null || fail "$1: the program ended"
-    sleep 0.3
-    shows_windows 1 || fail "$1: the window is not alone on the screen"
-}
-# Closes the window as a window manager would: exit 0.
-close_program() {
-    kill "$watch_pid" 2> /dev/null || true
-    wait "$watch_pid" 2> /dev/null || true
-    watch_pid=
-    close_window "$wid"
-    finish
-    [ "$code" -eq 0 ] || fail "exit code $code after the close"
 }
 # Drops FILE on the window; the drop must be taken.
 drop() {

@@ -60,7 +60,6 @@ cleanup() {
 }
 trap cleanup EXIT
 use_private_home "$work"
-program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 
 start_private_x "$work"
 unset DBUS_SESSION_BUS_ADDRESS
@@ -170,18 +169,6 @@ learn_engines_head() {
     fi
 }
 
-# The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ...").
-status_log=$work/status
-watch_status() {
-    : > "$status_log"
-    : > "$work/watch.log"
-    "$python" "$here/read_accessible.py" watch > "$status_log" 2> "$work/watch.log" &
-    watch_pid=$!
-    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
-}
-status_now() { tail -n 1 "$status_log" | cut -f 2-; }
-status_has() { status_now | grep -qF -- "$1"; }
-status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
 # Fails unless the status line comes to hold TEXT.
 expect_status() {
     # A set is made by a process of its own, which a loaded machine can hold up for seconds.
@@ -212,21 +199,6 @@ play() {
     wait_until 10 "the status line does not say Ready after Initialise" status_starts Ready
     xdotool key alt+b
     wait_until 10 "the status line does not say Playing" status_starts Playing
-}
-# Fails unless the program runs on with its window alone: no box came up.
-expect_running() {
-    kill -0 "$app_pid" 2> /dev/null || fail "$1: the program ended"
-    sleep 0.3
-    shows_windows 1 || fail "$1: the window is not alone on the screen"
-}
-# Closes the window as a window manager would: exit 0.
-close_program() {
-    kill "$watch_pid" 2> /dev/null || true
-    wait "$watch_pid" 2> /dev/null || true
-    watch_pid=
-    close_window "$wid"
-    finish
-    [ "$code" -eq 0 ] || fail "exit code $code after the close"
 }
 # The first run, without a file: the engine's own head, named by its set.
 run_with_the_engines_head() {

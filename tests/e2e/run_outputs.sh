@@ -189,22 +189,12 @@ time_to_sound() {
     onset_after "$1" "$2"
 }
 
-# The status line's words, each time they change, in $work/status ("MS<TAB>LINE | LINE ...").
-status_log=$work/status
-watch_status() {
-    "$python" "$here/read_accessible.py" watch > "$status_log" 2> "$work/watch.log" &
-    watch_pid=$!
-    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
-}
-status_now() { tail -n 1 "$status_log" | cut -f 2-; }
 # The words shown from the time given (Unix milliseconds) on, one text a line: those shown then,
 # and every change after.
 status_since() {
     awk -F '\t' -v t="$1" '$1 < t { shown = $2; next } !done { if (shown != "") print shown; done = 1 }
         { print $2 } END { if (!done && shown != "") print shown }' "$status_log"
 }
-status_has() { status_now | grep -qF -- "$1"; }
-status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
 # The output the line names: its Output line without the rate.
 output_named() { awk -F ' [|] ' '{ for (i = 1; i <= NF; ++i) if ($i ~ /^Output: /) {
     sub(/^Output: /, "", $i); sub(/, [0-9]+ Hz$/, "", $i); print $i } }'; }
@@ -212,7 +202,6 @@ now_ms() { date +%s%3N; }
 seconds_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { printf "%.3f\n", (b - a) / 1000 }'; }
 
 # What the program said, without the engine's log.
-program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 lost_text="Sound output lost: waiting for the sound server"
 # Fails if the status line ever told of a lost output since the time given.
 never_lost_since() {
