@@ -108,7 +108,6 @@ cleanup() {
 trap cleanup EXIT
 : > "$work/report.txt"
 report() { echo "$*" | tee -a "$work/report.txt"; }
-program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 now_ms() { date +%s%3N; }
 
 start_private_x "$work"
@@ -188,11 +187,7 @@ app_pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Virelda$' | head -n 1) \
     || fail "no window appeared"
 xdotool windowfocus --sync "$wid"
-"$python" "$here/read_accessible.py" watch > "$work/status" 2> "$work/watch.log" &
-watch_pid=$!
-wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$work/status"
-status_now() { tail -n 1 "$work/status" | cut -f 2-; }
-status_starts() { [ "$(status_now | awk -F ' [|] ' '{ print $1 }')" = "$1" ]; }
+watch_status
 "$python" "$here/read_accessible.py" option "High Quality (Hardware)" || fail "High quality cannot be chosen"
 record_both
 xdotool windowfocus --sync "$wid" key alt+i
