@@ -46,7 +46,13 @@ watch_status() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/read_accessible.py" watch > "$status_log" \
         2> "$work/watch.log" &
     watch_pid=$!
-    wait_until 20 "the status line cannot be read: $(cat "$work/watch.log")" test -s "$status_log"
+    # The reader's own words tell why it read nothing, so they are read only once it has not.
+    local _
+    for _ in $(seq 200); do
+        [ -s "$status_log" ] && return 0
+        sleep 0.1
+    done
+    [ -s "$status_log" ] || fail "the status line cannot be read: $(cat "$work/watch.log")"
 }
 status_now() { tail -n 1 "$status_log" | cut -f 2-; }
 status_has() { status_now | grep -qF -- "$1"; }
