@@ -7,6 +7,7 @@
 //   bench_initialise_cpu [PAIRS]
 //   bench_initialise_cpu trial   one window: prints the CPU ms of its two Initialises
 #include "child.h"
+#include "goal.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -74,32 +74,16 @@ Pair Run(const std::string &program, const std::vector<std::string> &arguments)
     return figures;
 }
 
-double Quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(at);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 void Row(const char *what, const std::vector<double> &own, const std::vector<double> &raw)
 {
     std::vector<double> ratios(own.size());
     for (std::size_t i = 0; i < own.size(); ++i)
         ratios[i] = own[i] / raw[i];
-    const double ratio = Quantile(ratios, 0.5);
+    const double ratio = bench::Quantile(ratios, 0.5);
     std::printf("| %s | %.2f ms | %.2f ms | %.2f | %.2f to %.2f | at most %.1f | %s |\n", what,
-                Quantile(own, 0.5), Quantile(raw, 0.5), ratio, Quantile(ratios, 0.25),
-                Quantile(ratios, 0.75), kGoal, ratio <= kGoal ? "met" : "missed");
+                bench::Quantile(own, 0.5), bench::Quantile(raw, 0.5), ratio,
+                bench::Quantile(ratios, 0.25), bench::Quantile(ratios, 0.75), kGoal,
+                ratio <= kGoal ? "met" : "missed");
 }
 
 } // namespace
@@ -111,7 +95,7 @@ int main(int argc, char **argv)
         return Trial();
     }
     const int pairs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 21;
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = bench::LoadAverage();
     const std::vector<std::string> raw { "initialise", VIRELDA_BIN_DIR "/blip.wav" };
     std::vector<double> ownFirst, ownSecond, rawFirst, rawSecond;
     for (int i = 0; i < pairs; ++i) {
@@ -129,7 +113,8 @@ int main(int argc, char **argv)
         rawFirst.push_back(reference.first);
         rawSecond.push_back(reference.second);
     }
-    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(),
+                bench::LoadAverage().c_str());
     std::printf("| Initialise, blip.wav, Medium, null output: CPU of the window's thread, %d pairs "
                 "of fresh processes | Initialise clicked | raw OpenAL Soft | paired ratio: median "
                 "| interquartile range | goal | |\n",

@@ -7,6 +7,7 @@
 //   bench_keys [PAIRS]           the pairs, and the table
 //   bench_keys trial key|click   one trial: prints the milliseconds to the first sound
 #include "child.h"
+#include "goal.h"
 #include "main_window.h"
 #include "sound_scene.h"
 
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,23 +112,6 @@ double TrialInChild(const char *self, const char *how)
     return ms;
 }
 
-double Quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(at);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -138,7 +121,7 @@ int main(int argc, char **argv)
         return Trial(std::string(argv[2]) == "key");
     }
     const int pairs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 21;
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = bench::LoadAverage();
     std::vector<double> keys, clicks, later;
     for (int i = 0; i < pairs; ++i) {
         const bool keyFirst = i % 2 == 0;
@@ -150,8 +133,9 @@ int main(int argc, char **argv)
         clicks.push_back(click);
         later.push_back(key - click);
     }
-    const double median = Quantile(later, 0.5);
-    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
+    const double median = bench::Quantile(later, 0.5);
+    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(),
+                bench::LoadAverage().c_str());
     std::printf("| Begin Play to the first sound, loopback mixed in 1 ms pieces, %d pairs of fresh "
                 "processes | Alt+B: median | clicked: median | key later than the click: median "
                 "| interquartile range | goal | |\n",
@@ -159,7 +143,8 @@ int main(int argc, char **argv)
     std::printf("|---|---|---|---|---|---|---|\n");
     std::printf("| Begin Play | %.1f ms | %.1f ms | %.1f ms | %.1f to %.1f ms | at most %.0f ms "
                 "| %s |\n",
-                Quantile(keys, 0.5), Quantile(clicks, 0.5), median, Quantile(later, 0.25),
-                Quantile(later, 0.75), kGoalMs, median <= kGoalMs ? "met" : "missed");
+                bench::Quantile(keys, 0.5), bench::Quantile(clicks, 0.5), median,
+                bench::Quantile(later, 0.25), bench::Quantile(later, 0.75), kGoalMs,
+                median <= kGoalMs ? "met" : "missed");
     return 0;
 }

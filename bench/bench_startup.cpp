@@ -9,6 +9,7 @@
 // libsndfile, which shows what loading the sound libraries at start costs.
 //   bench_startup [PAIRS [PROGRAM]]   PROGRAM in place of bin/virelda, e.g. an older build
 #include "child.h"
+#include "goal.h"
 
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,16 +55,6 @@ Sample RunChild(const char *program)
     // The X server's clean-up after a window closes should not fall into the next run.
     usleep(50 * 1000);
     return sample;
-}
-
-/// The value at fraction q of the sorted values, between neighbours linearly.
-double Quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(at);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
 }
 
 /// The distribution-free 95% confidence interval of the median of values: the order statistics
@@ -115,8 +105,9 @@ void Row(const char *what, const std::vector<double> &own, const std::vector<dou
 {
     const auto [low, high] = MedianInterval(ratios);
     std::printf("| %s | %.1f %s | %.1f %s | %.3f | %.3f to %.3f | %.3f to %.3f |", what,
-                Quantile(own, 0.5), unit, Quantile(reference, 0.5), unit, Quantile(ratios, 0.5),
-                low, high, Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+                bench::Quantile(own, 0.5), unit, bench::Quantile(reference, 0.5), unit,
+                bench::Quantile(ratios, 0.5), low, high, bench::Quantile(ratios, 0.25),
+                bench::Quantile(ratios, 0.75));
     if (goal > 0) {
         const char *const verdict = high <= goal ? "met" : low > goal ? "missed" : "not decided";
         std::printf(" at most %.2f | %s |\n", goal, verdict);
@@ -125,21 +116,13 @@ void Row(const char *what, const std::vector<double> &own, const std::vector<dou
     }
 }
 
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int pairs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 30;
     const char *const virelda = argc > 2 ? argv[2] : VIRELDA_PROGRAM;
-    const std::string loadBefore = LoadAverage();
+    const std::string loadBefore = bench::LoadAverage();
     Series program, plain, bare, withSound;
     Ratios programToPlain, programToBare, plainToBare, withSoundToBare;
     for (int i = 0; i < pairs; ++i) {
@@ -164,7 +147,8 @@ int main(int argc, char **argv)
         withSoundToBare.Add(sound, plainBare);
     }
 
-    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("load average before %s, after %s\n\n", loadBefore.c_str(),
+                bench::LoadAverage().c_str());
     std::printf(
             "| start-up, %d pairs of fresh processes | virelda: median | plain, same controls: "
             "median | paired ratio: median | its 95%% interval | interquartile range | goal | |\n",

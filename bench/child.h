@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,15 @@ inline std::optional<ChildRun> RunChild(const std::string &program,
     }
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
+}
+
+/// The machine's load averages over 1, 5 and 15 minutes, as printed beside a benchmark's figures.
+inline std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 /// Keeps this process, and the children it starts from here on, on the core it runs on now, so

@@ -16,6 +16,16 @@ template<typename T> T Median(std::vector<T> values)
     return values[values.size() / 2];
 }
 
+/// The value at fraction q of the sorted values, between neighbours linearly.
+inline double Quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
 /// The word printed beside a ratio whose goal is "at most goal".
 inline const char *Verdict(double ratio, double goal)
 {
