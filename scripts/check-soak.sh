@@ -90,7 +90,6 @@ dbus_pid=
 bus_pid=
 watch_pid=
 app_pid=
-record_pids=()
 keep_logs() {
     [ -n "$log_dir" ] || return 0
     mkdir -p "$log_dir"
@@ -108,7 +107,6 @@ cleanup() {
 trap cleanup EXIT
 : > "$work/report.txt"
 report() { echo "$*" | tee -a "$work/report.txt"; }
-now_ms() { date +%s%3N; }
 
 start_private_x "$work"
 use_private_home "$work"
@@ -155,11 +153,6 @@ note_sizes() {
         size=$(stat -c %s "$work/$sink.$take.raw" 2> /dev/null) || size=0
         event size "$sink.$take.raw $size"
     done
-}
-stop_recording() {
-    local pid
-    for pid in "${record_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done
-    record_pids=()
 }
 # True when the last 0.3 s of either output's latest recording hold sound.
 sounds_now() {

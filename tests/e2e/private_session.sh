@@ -155,6 +155,39 @@ start_accessibility_bus() {
     wait_until 10 "the accessibility bus did not start: $(cat "$1/at-spi.log")" a11y_bus_answers
 }
 
+# The sinks' monitors recorded as they sound, one stereo frame of 16 bits at 48000 Hz in every
+# four bytes ($raw tells sox so), into $work/NAME.raw; $recording_ms is when the latest began.
+# A recording ends with its server. The recordings stay on their sinks: PulseAudio moves one on
+# the default sink's monitor along with the default unless a default source is set (first's
+# monitor: the runs that record name their sinks first and second), WirePlumber unless the
+# recording may not be moved. stop_recording ends them all.
+#   record SINK [NAME]   NAME: SINK unless told
+raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
+bytes_per_second=192000
+record_pids=()
+recording_ms=
+now_ms() { date +%s%3N; }
+record() {
+    pactl set-default-source first.monitor || fail "pactl set-default-source failed"
+    recording_ms=$(now_ms)
+    parecord --device="$1.monitor" --raw --format=s16le --rate=48000 --channels=2 \
+        --latency-msec=20 --property=node.dont-reconnect=true "$work/${2:-$1}.raw" &
+    record_pids+=($!)
+}
+stop_recording() {
+    local pid
+    for pid in "${record_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done
+    record_pids=()
+}
+# The length of recording NAME so far, in whole frames.
+recorded() {
+    local size
+    size=$(stat -c %s "$work/$1.raw" 2> /dev/null) || size=0
+    echo $((size - size % 4))
+}
+#   grown_to NAME BYTES
+grown_to() { [ "$(recorded "$1")" -ge "$2" ]; }
+
 use_private_sockets() {
     local work=$1
     printf 'autospawn = no\n' > "$work/client.conf"

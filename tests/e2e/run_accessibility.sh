@@ -145,30 +145,22 @@ export WID=$wid
 
 reader() { "$python" "$here/read_accessible.py" "$@"; }
 
-# The session's sound: the null sink recorded from Initialise on, one stereo frame of 16 bits
-# at 48000 Hz in every four bytes.
-heard=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
-bytes_per_second=192000
-# The length of the recording so far, in whole frames.
-recorded() {
-    local size
-    size=$(stat -c %s "$work/heard.raw" 2> /dev/null) || size=0
-    echo $((size - size % 4))
-}
+# The session's sound: the null sink recorded from Initialise on, as heard.raw (in the form
+# private_session.sh's recordings have).
+
 # Levels, as heard_levels prints them, of the recording's bytes FROM to TO.
 levels_between() {
     dd if="$work/heard.raw" of="$work/part.raw" iflag=skip_bytes,count_bytes bs=64K skip="$1" \
         count="$(($2 - $1))" status=none
-    heard_levels "${heard[@]}" "$work/part.raw"
+    heard_levels "${raw[@]}" "$work/part.raw"
 }
 # True when the last 0.4 s, longer than one loop of the sound, meet CONDITION (awk, on l and r).
 sounds_now() {
     local to seconds l r
-    to=$(recorded)
+    to=$(recorded heard)
     read -r seconds l r < <(levels_between $((to > 76800 ? to - 76800 : 0)) "$to")
     awk -v l="$l" -v r="$r" "BEGIN { exit !($1) }"
 }
-grown_to() { [ "$(recorded)" -ge "$1" ]; }
 # Waits until the sink sounds as CONDITION says (once the change has reached it), then takes
 # the two seconds that follow, which are what is measured: their levels from the first sound
 # on go to $left and $right.
@@ -178,8 +170,8 @@ right=
 take() {
     local from seconds
     wait_until 10 "$3" sounds_now "$2"
-    from=$(recorded)
-    wait_until 10 "the recording of the sink stopped" grown_to $((from + 2 * bytes_per_second))
+    from=$(recorded heard)
+    wait_until 10 "the recording of the sink stopped" grown_to heard $((from + 2 * bytes_per_second))
     read -r seconds left right < <(levels_between "$from" $((from + 2 * bytes_per_second)))
     echo "$1: $seconds s of sound, RMS left $left, right $right"
 }

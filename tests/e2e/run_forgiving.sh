@@ -68,7 +68,6 @@ dbus_pid=
 bus_pid=
 watch_pid=
 app_pid=
-record_pids=()
 cleanup() {
     end_run "$work" "$app_pid" "$watch_pid" "${record_pids[@]}" "$bus_pid" "$dbus_pid" "$xvfb_pid"
 }
@@ -145,30 +144,6 @@ first_name=$(engine_name first)
 second_name=$(engine_name second)
 echo "the sinks are first '$first_name' and second '$second_name'"
 
-# Each sink's monitor recorded as it sounds, one stereo frame of 16 bits at 48000 Hz in every
-# four bytes, into NAME.raw. The recordings stay on their sinks: PulseAudio moves one on the
-# default sink's monitor along with the default unless a default source is set, WirePlumber
-# unless the recording may not be moved.
-raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
-bytes_per_second=192000
-record() {
-    pactl set-default-source first.monitor || fail "pactl set-default-source failed"
-    parecord --device="$1.monitor" --raw --format=s16le --rate=48000 --channels=2 \
-        --latency-msec=20 --property=node.dont-reconnect=true "$work/$1.raw" &
-    record_pids+=($!)
-}
-stop_recording() {
-    local pid
-    for pid in "${record_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done
-    record_pids=()
-}
-# The length of recording NAME so far, in whole frames.
-recorded() {
-    local size
-    size=$(stat -c %s "$work/$1.raw" 2> /dev/null) || size=0
-    echo $((size - size % 4))
-}
-grown_to() { [ "$(recorded "$1")" -ge "$2" ]; }
 
 # Which sound recording NAME holds in its second from byte FROM: "SOUND LEVELS", SOUND the
 # loudest of three narrow bands (around 250 Hz the tone's, 660 Hz the blip's, 2 to 20 kHz the

@@ -78,18 +78,11 @@ export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/n
 export JACK_NO_START_SERVER=1
 conf=$XDG_CONFIG_HOME/virelda/virelda.conf
 
-# The sink's monitor, recorded from here to the end, one stereo frame of 16 bits at 48000 Hz in
-# every four bytes.
-bytes_per_second=192000
+# The sink's monitor, recorded from here to the end, as first.raw (in the form private_session.sh's
+# recordings have).
 parecord --device=first.monitor --raw --format=s16le --rate=48000 --channels=2 \
     --latency-msec=20 "$work/first.raw" &
 record_pid=$!
-recorded() {
-    local size
-    size=$(stat -c %s "$work/first.raw" 2> /dev/null) || size=0
-    echo $((size - size % 4))
-}
-grown_to() { [ "$(recorded)" -ge "$1" ]; }
 
 # The head heard in the recording's second from byte FROM, waited for: "LAG LEVEL RMS WORDS",
 # LAG how many frames the left ear's sound lags behind the right's (the cross-correlation's peak
@@ -98,7 +91,7 @@ grown_to() { [ "$(recorded)" -ge "$1" ]; }
 # sums read them in any locale.
 ears_in() {
     local to=$(($1 + bytes_per_second))
-    wait_until 10 "the recording stopped" grown_to "$to"
+    wait_until 10 "the recording stopped" grown_to first "$to"
     "$python" - "$work/first.raw" "$1" "$bytes_per_second" << 'EOF_EARS'
 import array, math, operator, sys
 with open(sys.argv[1], 'rb') as raw:
@@ -134,7 +127,7 @@ level=
 hear() {
     local rms=0 words=
     for _ in 1 2 3; do
-        read -r lag level rms words <<< "$(ears_in $(($(recorded) + bytes_per_second / 2)))"
+        read -r lag level rms words <<< "$(ears_in $(($(recorded first) + bytes_per_second / 2)))"
         [ "${rms:-0}" -gt 100 ] && break
     done
     echo "$1: $words"

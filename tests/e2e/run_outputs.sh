@@ -64,7 +64,6 @@ dbus_pid=
 bus_pid=
 watch_pid=
 app_pid=
-record_pids=()
 cleanup() {
     end_run "$work" "$app_pid" "$watch_pid" "${record_pids[@]}" "$bus_pid" "$dbus_pid" "$xvfb_pid"
 }
@@ -103,33 +102,7 @@ second_name=$(engine_name second)
 second_index=$(pactl list short sinks | cut -f 2 | grep -nx second | cut -d: -f1)
 echo "the sinks are first '$first_name' and second '$second_name'"
 
-# Each sink's monitor recorded as it sounds, one stereo frame of 16 bits at 48000 Hz in every
-# four bytes; a recording ends with its server, and a new one is begun as NAME2 and so on.
-# Recordings follow the desktop's changes too unless kept where they are: PulseAudio moves one on
-# the monitor of the default sink along with the default unless a default source is set,
-# WirePlumber unless the recording may not be moved.
-raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
-bytes_per_second=192000
-recording_ms=
-record() {
-    pactl set-default-source first.monitor || fail "pactl set-default-source failed"
-    recording_ms=$(now_ms)
-    parecord --device="$1.monitor" --raw --format=s16le --rate=48000 --channels=2 \
-        --latency-msec=20 --property=node.dont-reconnect=true "$work/$2.raw" &
-    record_pids+=($!)
-}
-stop_recording() {
-    local pid
-    for pid in "${record_pids[@]}"; do kill "$pid" 2> /dev/null || true; wait "$pid" 2> /dev/null || true; done
-    record_pids=()
-}
-# The length of recording NAME so far, in whole frames.
-recorded() {
-    local size
-    size=$(stat -c %s "$work/$1.raw" 2> /dev/null) || size=0
-    echo $((size - size % 4))
-}
-grown_to() { [ "$(recorded "$1")" -ge "$2" ]; }
+# A recording ends with its server, and a new one is begun as NAME2 and so on.
 # The recording's bytes FROM to TO (to its end if not given) as a file of their own.
 part() {
     local to=${3:-$(recorded "$1")}
@@ -198,7 +171,6 @@ status_since() {
 # The output the line names: its Output line without the rate.
 output_named() { awk -F ' [|] ' '{ for (i = 1; i <= NF; ++i) if ($i ~ /^Output: /) {
     sub(/^Output: /, "", $i); sub(/, [0-9]+ Hz$/, "", $i); print $i } }'; }
-now_ms() { date +%s%3N; }
 seconds_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { printf "%.3f\n", (b - a) / 1000 }'; }
 
 # What the program said, without the engine's log.
