@@ -47,24 +47,19 @@ source "$here/private_session.sh"
 
 fail() {
     echo "FAIL: $*" >&2
-    if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 3 "$work/status"; fi >&2
-    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
+    tell_last_words 3
     echo "FAIL: $*" >> "${work:-/dev/null}/report.txt" 2> /dev/null || true
     exit 1
 }
 [ -x "$program" ] || fail "no program in $build: build it with its tests first (cmake --preset ci && cmake --build --preset ci)"
 [ -x "$x_close" ] || fail "no x_close in $build: build it with its tests first"
 python=/usr/bin/python3
-tools=(Xvfb xdotool pactl parecord dbus-launch)
+tools=(Xvfb xdotool pactl parecord dbus-launch accessibility)
 case "$server" in
 pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse pw-metadata) ;;
 esac
-for tool in "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
-"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+require_tools "${tools[@]}"
 
 # The schedule, in seconds from the start of playing.
 total=$((minutes * 60))

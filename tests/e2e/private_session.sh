@@ -35,6 +35,22 @@ use_private_home() {
     export XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
 }
 
+# Fails unless every TOOL is there, each a command or a program's path; the word accessibility
+# stands for the accessibility bus and Python's pyatspi, which the status line's reader needs.
+#   require_tools TOOL...
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        case $tool in
+        accessibility)
+            [ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
+            /usr/bin/python3 -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+            ;;
+        *) command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it" ;;
+        esac
+    done
+}
+
 # What the program ($work/app.log) printed, without the engine's own log lines.
 program_log() { grep -v -e '^\[ALSOFT\]' -e '^AL lib:' "$work/app.log" || true; }
 
@@ -53,6 +69,13 @@ watch_status() {
         sleep 0.1
     done
     [ -s "$status_log" ] || fail "the status line cannot be read: $(cat "$work/watch.log")"
+}
+# What a failed run shows: the status line's last LINES changes (5 unless told) and the
+# program's last words.
+#   tell_last_words [LINES]
+tell_last_words() {
+    if [ -s "${status_log:-}" ]; then echo "status line, last words:"; tail -n "${1:-5}" "$status_log"; fi >&2
+    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
 }
 status_now() { tail -n 1 "$status_log" | cut -f 2-; }
 status_has() { status_now | grep -qF -- "$1"; }
@@ -162,7 +185,9 @@ start_accessibility_bus() {
 # monitor: the runs that record name their sinks first and second), WirePlumber unless the
 # recording may not be moved. stop_recording ends them all.
 #   record SINK [NAME]   NAME: SINK unless told
+# shellcheck disable=SC2034 # read by the scripts that source this
 raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
+# shellcheck disable=SC2034
 bytes_per_second=192000
 record_pids=()
 recording_ms=

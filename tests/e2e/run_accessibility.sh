@@ -22,11 +22,7 @@ source "$here/private_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The distribution's Python, which holds pyatspi, whatever else is first on the PATH.
 python=/usr/bin/python3
-for tool in Xvfb xdotool dbus-launch sox speech-dispatcher; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
-"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+require_tools Xvfb xdotool dbus-launch sox speech-dispatcher accessibility
 [ "$mode" != session ] || skip_without_pulseaudio
 if [ "$mode" = orca ] && ! command -v orca > /dev/null; then
     echo "SKIP: Orca is not installed"

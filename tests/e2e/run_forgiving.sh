@@ -42,25 +42,21 @@ source "$here/private_session.sh"
 # A failure shows what the status line said last and what the program printed.
 fail() {
     echo "FAIL: $*" >&2
-    if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
-    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
+    tell_last_words
     exit 1
 }
 python=/usr/bin/python3
 # The argument mode runs the program alone, without a display or a server.
 tools=(sox)
 if [ "$mode" != argument ]; then
-    tools+=(Xvfb xdotool pactl parecord dbus-launch /usr/libexec/at-spi-bus-launcher)
+    tools+=(Xvfb xdotool pactl parecord dbus-launch accessibility)
     case "$server" in
     pulseaudio) skip_without_pulseaudio ;;
     pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
     *) fail "unknown sound server $server" ;;
     esac
-    "$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
 fi
-for tool in "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
+require_tools "${tools[@]}"
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -31,21 +31,17 @@ source "$here/private_session.sh"
 
 fail() {
     echo "FAIL: $*" >&2
-    if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
-    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
+    tell_last_words
     exit 1
 }
 python=/usr/bin/python3
-tools=(Xvfb xdotool pactl parecord dbus-launch /usr/libexec/at-spi-bus-launcher)
+tools=(Xvfb xdotool pactl parecord dbus-launch accessibility)
 case "$server" in
 pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse) ;;
 *) fail "unknown sound server $server" ;;
 esac
-for tool in "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
-"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+require_tools "${tools[@]}"
 [ -s "$sofa_dir/model-head.sofa" ] || fail "no model-head.sofa in $sofa_dir (the build writes it)"
 
 work=$(mktemp -d)

@@ -23,9 +23,7 @@ pulseaudio) skip_without_pulseaudio; tools=() ;;
 pipewire) tools=(pipewire wireplumber pipewire-pulse dbus-launch) ;;
 *) fail "unknown server $server" ;;
 esac
-for tool in Xvfb xdotool pactl parecord sox "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
+require_tools Xvfb xdotool pactl parecord sox "${tools[@]}"
 
 work=$(mktemp -d)
 xvfb_pid=

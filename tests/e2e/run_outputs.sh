@@ -36,8 +36,7 @@ source "$here/private_session.sh"
 # A failure shows what the status line said last and what the program printed.
 fail() {
     echo "FAIL: $*" >&2
-    if [ -s "${work:-}/status" ]; then echo "status line, last words:"; tail -n 5 "$work/status"; fi >&2
-    if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
+    tell_last_words
     if [ -n "$sound_server" ] && server_running; then
         echo "streams (id, sink, client) on sinks:"
         pactl list short sink-inputs
@@ -46,17 +45,13 @@ fail() {
     exit 1
 }
 python=/usr/bin/python3
-tools=(Xvfb xdotool pactl parecord sox dbus-launch)
+tools=(Xvfb xdotool pactl parecord sox dbus-launch accessibility)
 case "$server" in
 pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse pw-metadata) ;;
 *) fail "unknown sound server $server" ;;
 esac
-for tool in "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is missing; scripts/setup.sh installs it"
-"$python" -c 'import pyatspi' 2> /dev/null || fail "python3-pyatspi is missing; scripts/setup.sh installs it"
+require_tools "${tools[@]}"
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -19,9 +19,7 @@ pulseaudio) skip_without_pulseaudio ;;
 pipewire) tools+=(pipewire wireplumber pipewire-pulse dbus-launch) ;;
 *) fail "unknown sound server $server" ;;
 esac
-for tool in "${tools[@]}"; do
-    command -v "$tool" > /dev/null || fail "$tool is missing; scripts/setup.sh installs it"
-done
+require_tools "${tools[@]}"
 
 work=$(mktemp -d)
 xvfb_pid=
