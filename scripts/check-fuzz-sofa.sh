@@ -39,8 +39,12 @@ status=0
 scripts/build-instrumented-mysofa.sh "$build/libmysofa" || status=$?
 case $status in
 0) library="libmysofa instrumented (its Debian source)"
-   archive=$build/libmysofa/install/lib/libmysofa.a ;;
-3) library="the system's libmysofa, UNINSTRUMENTED: this machine's archive does not serve its source"
+   archive=$build/libmysofa/install/lib/libmysofa.a
+   # A frame in the library's own source is the library's even without a symbol of its own (a
+   # static function inlined into its caller).
+   library_source=$(realpath "$build")/libmysofa/source/ ;;
+3) library_source=
+   library="the system's libmysofa, UNINSTRUMENTED: this machine's archive does not serve its source"
    archive=$(pkg-config --variable=libdir libmysofa)/libmysofa.a ;;
 *) echo "sofa fuzz check: the instrumented libmysofa could not be built"; exit 1 ;;
 esac
@@ -77,12 +81,21 @@ status=0
 nm --defined-only "$archive" 2>/dev/null | awk 'NF == 3 && ($2 == "T" || $2 == "t") { print $3 }' \
     | sort -u > "$work/library-functions"
 [[ -s $work/library-functions ]] || { echo "sofa fuzz check: no symbols in $archive"; exit 1; }
-first_frame() {
+# The frame's line: "#N 0xADDRESS in FUNCTION LOCATION".
+first_frame_line() {
     grep -E '^ +#[0-9]+ 0x[0-9a-f]+ in ' "$1" \
         | grep -vE ' (math|sysdeps|libio|stdlib|string|malloc|csu|nptl)/|/lib/x86_64-linux-gnu/' \
-        | sed -E 's/^ +#[0-9]+ 0x[0-9a-f]+ in ([^ (]+).*/\1/' \
-        | grep -vE '^(__|_IO_|fuzzer::|(m|c|re)alloc$|free$|operator|mem(cpy|move|set)$|strlen$|(do_)?(f?seek|ftell|fread|lseek|read)(64)?$|_start$|main$)' \
+        | grep -vE '^ +#[0-9]+ 0x[0-9a-f]+ in ((__|_IO_|fuzzer::|operator)[^ ]*|(m|c|re)alloc|free|mem(cpy|move|set)|strlen|(do_)?(f?seek|ftell|fread|lseek|read)(64)?|_start|main)( |$)' \
         | head -1 || true
+}
+first_frame() { first_frame_line "$1" | sed -E 's/^ +#[0-9]+ 0x[0-9a-f]+ in ([^ (]+).*/\1/'; }
+# True when the first frame of report $1 is the library's: one of its functions, or in its source.
+library_frame() {
+    local frame
+    frame=$(first_frame "$1")
+    [[ -n $frame && $frame != LLVMFuzzerTestOneInput ]] || return 1
+    grep -qxF "$frame" "$work/library-functions" && return 0
+    [[ -n $library_source ]] && first_frame_line "$1" | grep -qF " $library_source"
 }
 ours=()
 theirs=()
@@ -120,7 +133,7 @@ for input in "$work"/artifacts/*; do
             > "$replay" 2>&1 || true
     fi
     frame=$(first_frame "$replay")
-    if [[ -n $frame && $frame != LLVMFuzzerTestOneInput ]] && grep -qxF "$frame" "$work/library-functions"; then
+    if library_frame "$replay"; then
         theirs+=("$kind in $frame")
         mv "$input" "$work/libmysofa-faults/"
     else
