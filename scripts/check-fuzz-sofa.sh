@@ -89,13 +89,13 @@ first_frame_line() {
         | head -1 || true
 }
 first_frame() { first_frame_line "$1" | sed -E 's/^ +#[0-9]+ 0x[0-9a-f]+ in ([^ (]+).*/\1/'; }
-# True when the first frame of report $1 is the library's: one of its functions, or in its source.
+# True when FRAME, the first frame of report REPLAY, is the library's: one of its functions, or
+# in its source.
+#   library_frame FRAME REPLAY
 library_frame() {
-    local frame
-    frame=$(first_frame "$1")
-    [[ -n $frame && $frame != LLVMFuzzerTestOneInput ]] || return 1
-    grep -qxF "$frame" "$work/library-functions" && return 0
-    [[ -n $library_source ]] && first_frame_line "$1" | grep -qF " $library_source"
+    [[ -n $1 && $1 != LLVMFuzzerTestOneInput ]] || return 1
+    grep -qxF "$1" "$work/library-functions" && return 0
+    [[ -n $library_source ]] && first_frame_line "$2" | grep -qF " $library_source"
 }
 ours=()
 theirs=()
@@ -133,7 +133,7 @@ for input in "$work"/artifacts/*; do
             > "$replay" 2>&1 || true
     fi
     frame=$(first_frame "$replay")
-    if library_frame "$replay"; then
+    if library_frame "$frame" "$replay"; then
         theirs+=("$kind in $frame")
         mv "$input" "$work/libmysofa-faults/"
     else
