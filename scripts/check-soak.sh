@@ -108,14 +108,7 @@ use_private_home "$work"
 mark_run "$work"
 unset DBUS_SESSION_BUS_ADDRESS
 "start_$server" "$work" first second
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    eval "$(dbus-launch --sh-syntax)"
-    dbus_pid=$DBUS_SESSION_BUS_PID
-fi
-start_accessibility_bus "$work"
-unset ALSOFT_DRIVERS
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
-export JACK_NO_START_SERVER=1
+start_desktop_session "$work"
 
 # What happened when, one "MS<TAB>EVENT<TAB>DETAIL" a line: the recordings begun (and the file
 # each went to), the server killed and back, and the changes of output.

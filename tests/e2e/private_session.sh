@@ -7,16 +7,22 @@
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x_session.sh"
 
-# Runs COMMAND every 0.1 s until it succeeds; after SECONDS fails with MESSAGE.
-#   wait_until SECONDS MESSAGE COMMAND...
+# Runs COMMAND every 0.1 s until it succeeds; after SECONDS fails with MESSAGE, followed by what
+# LOG holds then (a helper's own words on why it did not come up).
+#   wait_until [--log LOG] SECONDS MESSAGE COMMAND...
 wait_until() {
+    local log=
+    if [ "$1" = --log ]; then
+        log=$2
+        shift 2
+    fi
     local seconds=$1 message=$2
     shift 2
     for _ in $(seq $((seconds * 10))); do
         "$@" && return 0
         sleep 0.1
     done
-    "$@" || fail "$message"
+    "$@" || fail "$message${log:+: $(cat "$log" 2> /dev/null)}"
 }
 
 # True when the program ($app_pid) shows N windows: its main window, and its boxes and menus.
@@ -62,19 +68,12 @@ watch_status() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/read_accessible.py" watch > "$status_log" \
         2> "$work/watch.log" &
     watch_pid=$!
-    # The reader's own words tell why it read nothing, so they are read only once it has not.
-    local _
-    for _ in $(seq 200); do
-        [ -s "$status_log" ] && return 0
-        sleep 0.1
-    done
-    [ -s "$status_log" ] || fail "the status line cannot be read: $(cat "$work/watch.log")"
+    wait_until --log "$work/watch.log" 20 "the status line cannot be read" test -s "$status_log"
 }
-# What a failed run shows: the status line's last LINES changes (5 unless told) and the
-# program's last words.
-#   tell_last_words [LINES]
+# What a failed run shows: the status line's last LINES changes and the program's last words.
+#   tell_last_words LINES
 tell_last_words() {
-    if [ -s "${status_log:-}" ]; then echo "status line, last words:"; tail -n "${1:-5}" "$status_log"; fi >&2
+    if [ -s "${status_log:-}" ]; then echo "status line, last words:"; tail -n "$1" "$status_log"; fi >&2
     if [ -s "${work:-}/app.log" ]; then echo "the program printed:"; program_log | tail -n 20; fi >&2
 }
 status_now() { tail -n 1 "$status_log" | cut -f 2-; }
@@ -175,7 +174,24 @@ start_accessibility_bus() {
     : > "$1/at-spi.log"
     /usr/libexec/at-spi-bus-launcher --launch-immediately > "$1/at-spi.log" 2>&1 &
     bus_pid=$!
-    wait_until 10 "the accessibility bus did not start: $(cat "$1/at-spi.log")" a11y_bus_answers
+    wait_until --log "$1/at-spi.log" 10 "the accessibility bus did not start" a11y_bus_answers
+}
+
+# The accessibility bus on the session bus: the sound server's own (start_pipewire's), or one
+# started for the run ($dbus_pid). Then the program's environment as a user's desktop gives it:
+# the engine's own choice of backend and no configuration file of the user's, no JACK server
+# started for it, and Qt's widgets told on the accessibility bus.
+#   start_desktop_session WORK
+dbus_pid=
+start_desktop_session() {
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        eval "$(dbus-launch --sh-syntax)" || fail "dbus-launch did not start a session bus"
+        dbus_pid=$DBUS_SESSION_BUS_PID
+    fi
+    start_accessibility_bus "$1"
+    unset ALSOFT_DRIVERS
+    export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
+    export JACK_NO_START_SERVER=1
 }
 
 # The sinks' monitors recorded as they sound, one stereo frame of 16 bits at 48000 Hz in every
@@ -190,6 +206,7 @@ raw=(-t raw -e signed-integer -b 16 -r 48000 -c 2)
 # shellcheck disable=SC2034
 bytes_per_second=192000
 record_pids=()
+# shellcheck disable=SC2034 # read by the scripts that source this
 recording_ms=
 now_ms() { date +%s%3N; }
 record() {

@@ -42,7 +42,7 @@ source "$here/private_session.sh"
 # A failure shows what the status line said last and what the program printed.
 fail() {
     echo "FAIL: $*" >&2
-    tell_last_words
+    tell_last_words 5
     exit 1
 }
 python=/usr/bin/python3
@@ -107,17 +107,7 @@ start_private_x "$work"
 unset DBUS_SESSION_BUS_ADDRESS
 "start_$server" "$work" first second
 pactl info | grep -E '^Server Name'
-# The accessibility bus on the session bus: PipeWire's own, or one of the run's.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    eval "$(dbus-launch --sh-syntax)"
-    dbus_pid=$DBUS_SESSION_BUS_PID
-fi
-start_accessibility_bus "$work"
-
-# The engine's own choice of backend, as a user has it; no JACK server may start for it.
-unset ALSOFT_DRIVERS
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
-export JACK_NO_START_SERVER=1
+start_desktop_session "$work"
 # The music folder of the desktop's user folders, by a name that is not Qt's fallback.
 mkdir -p "$HOME/Songs"
 # shellcheck disable=SC2016 # the file names $HOME itself

@@ -36,7 +36,7 @@ source "$here/private_session.sh"
 # A failure shows what the status line said last and what the program printed.
 fail() {
     echo "FAIL: $*" >&2
-    tell_last_words
+    tell_last_words 5
     if [ -n "$sound_server" ] && server_running; then
         echo "streams (id, sink, client) on sinks:"
         pactl list short sink-inputs
@@ -44,7 +44,6 @@ fail() {
     fi >&2
     exit 1
 }
-python=/usr/bin/python3
 tools=(Xvfb xdotool pactl parecord sox dbus-launch accessibility)
 case "$server" in
 pulseaudio) skip_without_pulseaudio ;;
@@ -69,17 +68,8 @@ use_private_home "$work"
 unset DBUS_SESSION_BUS_ADDRESS
 "start_$server" "$work" first second
 pactl info | grep -E '^Server Name'
-# The accessibility bus on the session bus: PipeWire's own, or one of the run's.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    eval "$(dbus-launch --sh-syntax)"
-    dbus_pid=$DBUS_SESSION_BUS_PID
-fi
-start_accessibility_bus "$work"
-
-# The engine's own choice of backend, as a user has it; no JACK server may start for it.
-unset ALSOFT_DRIVERS
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ALSOFT_CONF=/dev/null
-export JACK_NO_START_SERVER=1 ALSOFT_LOGLEVEL=3
+start_desktop_session "$work"
+export ALSOFT_LOGLEVEL=3
 # The engine names the sinks by their descriptions, in the server's order.
 for _ in $(seq 50); do
     "$program" --list-devices > "$work/devices" 2> "$work/list.log" || true
